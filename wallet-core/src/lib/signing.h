@@ -1,0 +1,17 @@
+#pragma once
+// Signing a plan: one SIGHASH_ALL signature per input, all inputs paying the key's own address.
+
+#include "lib/keys.h"
+#include "lib/planning.h"
+
+namespace wallet {
+
+SignedPayment signPlan(const SecretKey &key, const Plan &plan);
+
+// The legacy SIGHASH_ALL signature hash of every input of a transaction whose inputs all spend
+// outputs paying `spentScript`: input i's preimage holds `spentScript` in input i and empty
+// scripts elsewhere. The common prefix of successive preimages is hashed once.
+std::vector<Hash256> signatureHashes(const std::vector<PlanInput> &inputs,
+                                     const std::vector<TxOutput> &outputs, ByteView spentScript);
+
+} // namespace wallet
