@@ -35,9 +35,9 @@ TEST(ParseDoge, RefusesEverythingElse)
 {
     const char *cases[] = {
         "", "   ", "12.", ".5", "1,5", "1.000000001", "999999999999", "+1", "-1", "1e3", "1.2.3",
-        "1 000", "\xef\xbc\x91",          // full-width digit one
+        "1 000", "\xef\xbc\x91", // full-width digit one
         "\xd9\xa1",                       // Arabic-Indic digit one
-        "12.5x", "0x10", "1.\xc2\xa0" "5",
+        "12.5x", "0x10", ("1.\xc2\xa0" "5"),
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
