@@ -201,7 +201,13 @@ std::string answerText(const char *request)
             }
         }
     }
-    std::string out = answer.dump();
+    // Written into storage reserved up front, so that a key's text is never left behind in a
+    // buffer the string outgrew.
+    std::string out;
+    out.reserve(1024);
+    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                              nlohmann::detail::error_handler_t::strict);
+    writer.dump(answer, false, false, 0);
     wipeSecrets(answer);
     return out;
 }
