@@ -1,0 +1,49 @@
+#pragma once
+// File operations of the key vault and the device key store: whole-file writes that are private
+// (mode 0600) from the first byte and atomic, moves that never overwrite, and reads. Failures are
+// raised as PlatformError in kPosixErrorDomain with the errno value as code.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace orvanta::files {
+
+// Whether something (a file, a folder, a link) has this name; links are not followed.
+bool exists(const std::filesystem::path &path) noexcept;
+
+// Creates the folder and any missing parents with mode 0700; existing folders stay as they are.
+// Returns whether the folder exists afterwards.
+bool ensureDir(const std::filesystem::path &dir) noexcept;
+
+// Writes the whole content under a new name in the same folder: an exclusive temporary file with
+// mode 0600, written, flushed to disk, renamed over the target, then the folder flushed.
+void writeAtomic(const std::filesystem::path &target, std::span<const std::uint8_t> content);
+
+// Renames `from` to `to`, failing with EEXIST when `to` already exists.
+void moveNoReplace(const std::filesystem::path &from, const std::filesystem::path &to);
+
+// Renames `from` over `to` in one step: `to` always names either its old file or the new one.
+void replace(const std::filesystem::path &from, const std::filesystem::path &to);
+
+// Deletes a file.
+void remove(const std::filesystem::path &path);
+
+// Reads a whole regular file of at most `maxBytes` bytes.
+std::vector<std::uint8_t> read(const std::filesystem::path &path, std::size_t maxBytes);
+
+// Sets a file's permission bits; returns whether that worked.
+bool setMode(const std::filesystem::path &path, unsigned mode) noexcept;
+
+// For tests: called before and after every write, move, replace and delete made through these
+// functions. A hook that throws makes that operation fail with its exception: thrown at `before`,
+// nothing happened; thrown at `after`, the operation took effect and then reported a failure.
+enum class Op { write, move, replace, remove };
+enum class Phase { before, after };
+using FaultHook = std::function<void(Op, Phase, const std::filesystem::path &)>;
+void setFaultHook(FaultHook hook);
+
+} // namespace orvanta::files
