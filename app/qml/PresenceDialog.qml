@@ -101,22 +101,31 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 20
 
-        Item { Layout.fillWidth: true }
-        Button {
-            objectName: "cancelButton"
-            text: qsTr("Cancel")
-            onClicked: dialog.prompt.cancel()
+        RowLayout {
+            id: buttons
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.bottomMargin: 12
+            anchors.topMargin: 8
+            spacing: 8
+
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: dialog.prompt.cancel()
+            }
+            Button {
+                objectName: "okButton"
+                text: dialog.choosing ? qsTr("Set Password") : qsTr("Continue")
+                enabled: dialog.valid
+                highlighted: true
+                onClicked: dialog.send()
+            }
         }
-        Button {
-            objectName: "okButton"
-            text: dialog.choosing ? qsTr("Set Password") : qsTr("Continue")
-            enabled: dialog.valid
-            highlighted: true
-            onClicked: dialog.send()
-        }
-        Item { implicitWidth: 4 }
     }
 }
