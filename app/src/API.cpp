@@ -27,13 +27,40 @@ QString pathFor(Network network, const char *orvantaPath, const char *dogecoinPa
 // One path segment: the checked id percent-encoded, so that nothing in it can start another one.
 QString segment(const QString &id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
+// What may go into a request path: a transaction id is 64 hexadecimal characters, an address is
+// one or more Base58 characters. Nothing else can then add a segment, a query or a fragment.
+bool isTransactionId(const QString &text) {
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                         (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                         (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+bool isAddress(const QString &text) {
+    static const QString alphabet =
+        QStringLiteral("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz");
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!alphabet.contains(c))
+            return false;
+    }
+    return true;
+}
+
 void requireTransactionId(const QString &txid) {
-    if (!API::isTransactionId(txid))
+    if (!isTransactionId(txid))
         throw APIError(0, QStringLiteral("invalid transaction id"));
 }
 
 void requireAddress(const QString &address) {
-    if (!API::isAddress(address))
+    if (!isAddress(address))
         throw APIError(0, QStringLiteral("invalid address"));
 }
 
@@ -97,31 +124,6 @@ QUrl API::base() const { return m_base; }
 
 void API::setBase(QUrl base) { m_base = std::move(base); }
 
-bool API::isTransactionId(const QString &text) {
-    if (text.size() != 64)
-        return false;
-    for (const QChar c : text) {
-        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                         (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-                         (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-        if (!hex)
-            return false;
-    }
-    return true;
-}
-
-bool API::isAddress(const QString &text) {
-    static const QString alphabet =
-        QStringLiteral("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz");
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (!alphabet.contains(c))
-            return false;
-    }
-    return true;
-}
-
 QCoro::Task<QByteArray> API::request(QString path, Body body) {
     const std::weak_ptr<int> alive = m_alive;
     if (!m_base.isValid() || m_base.scheme() != QLatin1String("https") || m_base.host().isEmpty())
@@ -139,9 +141,9 @@ QCoro::Task<QByteArray> API::request(QString path, Body body) {
     // No state is kept between requests: no cookies are sent or stored.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (!m_options.extraCaCertificates.isEmpty()) {
+    if (!m_options.caCertificates.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(m_options.extraCaCertificates);
+        tls.setCaCertificates(m_options.caCertificates);
         request.setSslConfiguration(tls);
     }
 

@@ -44,9 +44,10 @@ public:
     // Transport settings. The application uses the defaults; tests shorten the timeout and the
     // size cap and add the certificate authority of their own server.
     struct Options {
-        // Trusted in addition to the system's certificate authorities. Certificates are always
+        // When not empty, the only certificate authorities trusted, in place of the system's
+        // (tests trust the authority of their own server this way). Certificates are always
         // verified, host name included.
-        QList<QSslCertificate> extraCaCertificates;
+        QList<QSslCertificate> caCertificates;
         // How long a request may stay without any progress.
         std::chrono::milliseconds timeout{30'000};
         // The largest answer body accepted; a larger one fails the request.
@@ -75,11 +76,6 @@ public:
     QCoro::Task<QString> broadcast(QString hex, Network network);
     // The bridge's deposit address for a wallet address.
     QCoro::Task<QString> depositAddress(QString address);
-
-    // What may go into a request path: a transaction id is 64 hexadecimal characters, an address
-    // is one or more Base58 characters.
-    static bool isTransactionId(const QString &text);
-    static bool isAddress(const QString &text);
 
 private:
     // A POST body: a JSON object of texts.

@@ -137,7 +137,7 @@ protected:
 
     API::Options options(std::chrono::milliseconds timeout = 5s, qint64 cap = 64 * 1024) const {
         API::Options o;
-        o.extraCaCertificates = {authority.certificate()};
+        o.caCertificates = {authority.certificate()};
         o.timeout = timeout;
         o.maxAnswerBytes = cap;
         return o;
@@ -412,7 +412,7 @@ TEST_F(BridgeClient, CertificatesThatMustBeRejected) {
 
 TEST_F(BridgeClient, WithoutTheTestAuthorityTheServerIsNotTrusted) {
     API::Options plain = options();
-    plain.extraCaCertificates.clear();
+    plain.caCertificates.clear();
     API production(bridge.url(), plain);
     bridge.route("GET", "/api/info", Answer::json(200, infoAnswer));
     const Outcome outcome = infoOutcome(production);
