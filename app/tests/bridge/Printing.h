@@ -1,0 +1,8 @@
+// Readable GoogleTest output for Qt texts.
+#pragma once
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
