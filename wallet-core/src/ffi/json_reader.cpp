@@ -443,6 +443,47 @@ void Parser::invalidTypeHere(std::string_view expected)
     errorAfter("invalid type: " + found + ", expected " + std::string(expected));
 }
 
+int Parser::nextMember(bool &first, char close)
+{
+    const bool list = close == ']';
+    int c = skipSpace();
+    if (c == close)
+        return close;
+    if (c == ',' && !first) {
+        ++index_;
+        c = skipSpace();
+    } else if (c < 0) {
+        errorAtNext(list ? "EOF while parsing a list" : "EOF while parsing an object");
+    } else if (first) {
+        first = false;
+    } else {
+        errorAtNext(list ? "expected `,` or `]`" : "expected `,` or `}`");
+    }
+    if (c == close)
+        errorAtNext("trailing comma");
+    if (c < 0)
+        errorAtNext("EOF while parsing a value");
+    return c;
+}
+
+std::string_view Parser::parseKey()
+{
+    if (index_ >= text_.size() || text_[index_] != '"')
+        errorAtNext("key must be a string");
+    ++index_;
+    return parseString();
+}
+
+void Parser::expectColon()
+{
+    int c = skipSpace();
+    if (c < 0)
+        errorAtNext("EOF while parsing an object");
+    if (c != ':')
+        errorAtNext("expected `:`");
+    ++index_;
+}
+
 std::uint32_t Parser::parseValue(int depth)
 {
     int c = skipSpace();
@@ -479,24 +520,7 @@ std::uint32_t Parser::parseValue(int depth)
         ++index_;
         const std::size_t mark = stack_.size();
         bool first = true;
-        for (;;) {
-            int d = skipSpace();
-            if (d == ']')
-                break;
-            if (d == ',' && !first) {
-                ++index_;
-                d = skipSpace();
-            } else if (d < 0) {
-                errorAtNext("EOF while parsing a list");
-            } else if (first) {
-                first = false;
-            } else {
-                errorAtNext("expected `,` or `]`");
-            }
-            if (d == ']')
-                errorAtNext("trailing comma");
-            if (d < 0)
-                errorAtNext("EOF while parsing a value");
+        while (nextMember(first, ']') != ']') {
             std::uint32_t value = parseValue(depth + 1);
             stack_.push_back({{}, value});
         }
@@ -509,34 +533,9 @@ std::uint32_t Parser::parseValue(int depth)
         ++index_;
         const std::size_t mark = stack_.size();
         bool first = true;
-        for (;;) {
-            int d = skipSpace();
-            if (d == '}')
-                break;
-            if (d == ',' && !first) {
-                ++index_;
-                d = skipSpace();
-            } else if (d < 0) {
-                errorAtNext("EOF while parsing an object");
-            } else if (first) {
-                first = false;
-            } else {
-                errorAtNext("expected `,` or `}`");
-            }
-            if (d == '}')
-                errorAtNext("trailing comma");
-            if (d < 0)
-                errorAtNext("EOF while parsing a value");
-            if (d != '"')
-                errorAtNext("key must be a string");
-            ++index_;
-            std::string_view key = parseString();
-            int colon = skipSpace();
-            if (colon < 0)
-                errorAtNext("EOF while parsing an object");
-            if (colon != ':')
-                errorAtNext("expected `:`");
-            ++index_;
+        while (nextMember(first, '}') != '}') {
+            std::string_view key = parseKey();
+            expectColon();
             std::uint32_t value = parseValue(depth + 1);
             stack_.push_back({key, value});
         }

@@ -66,7 +66,13 @@ public:
     int skipSpace();
     void advance() { ++index_; }
     std::uint32_t parseValue(int depth);
-    // Reads a string value (the opening quote still unread) into a view.
+    // Moves to the next member of an array (close ']') or object (close '}') whose opening
+    // bracket was read: returns the member's first byte, unread, or `close` at the end.
+    int nextMember(bool &first, char close);
+    // An object's key, at its opening quote, and the colon after it.
+    std::string_view parseKey();
+    void expectColon();
+    // Reads a string whose opening quote was read.
     std::string_view parseString();
     // serde's behaviour when a string was wanted and something else stands there: reads the
     // value and throws "invalid type: {found}, expected {expected}" positioned after it.

@@ -292,40 +292,15 @@ std::uint32_t readTop(Parser &p, Op &op)
         const std::size_t mark = p.stack().size();
         bool first = true;
         bool haveOp = false;
-        for (;;) {
-            int d = p.skipSpace();
-            if (d == '}')
-                break;
-            if (d == ',' && !first) {
-                p.advance();
-                d = p.skipSpace();
-            } else if (d < 0) {
-                p.errorAtNext("EOF while parsing an object");
-            } else if (first) {
-                first = false;
-            } else {
-                p.errorAtNext("expected `,` or `}`");
-            }
-            if (d == '}')
-                p.errorAtNext("trailing comma");
-            if (d < 0)
-                p.errorAtNext("EOF while parsing a value");
-            if (d != '"')
-                p.errorAtNext("key must be a string");
-            p.advance();
-            std::string_view key = p.parseString();
+        while (p.nextMember(first, '}') != '}') {
+            std::string_view key = p.parseKey();
             if (key == "op" && haveOp) {
                 // The object's end is looked for before the fault is reported.
                 if (p.skipSpace() == '}')
                     p.advance();
                 throw ReadError{"duplicate field `op`" + p.positionAfter()};
             }
-            int colon = p.skipSpace();
-            if (colon < 0)
-                p.errorAtNext("EOF while parsing an object");
-            if (colon != ':')
-                p.errorAtNext("expected `:`");
-            p.advance();
+            p.expectColon();
             if (key == "op") {
                 op = readOp(p);
                 haveOp = true;
@@ -342,30 +317,13 @@ std::uint32_t readTop(Parser &p, Op &op)
     if (c == '[') {
         p.advance();
         const std::size_t mark = p.stack().size();
-        int d = p.skipSpace();
-        if (d == ']') {
+        bool first = true;
+        if (p.nextMember(first, ']') == ']') {
             p.advance();
             throw ReadError{"missing field `op`" + p.positionAfter()};
         }
-        if (d < 0)
-            p.errorAtNext("EOF while parsing a list");
         op = readOp(p);
-        for (;;) {
-            d = p.skipSpace();
-            if (d == ']')
-                break;
-            if (d == ',') {
-                p.advance();
-                d = p.skipSpace();
-            } else if (d < 0) {
-                p.errorAtNext("EOF while parsing a list");
-            } else {
-                p.errorAtNext("expected `,` or `]`");
-            }
-            if (d == ']')
-                p.errorAtNext("trailing comma");
-            if (d < 0)
-                p.errorAtNext("EOF while parsing a value");
+        while (p.nextMember(first, ']') != ']') {
             std::uint32_t value = p.parseValue(1);
             p.stack().push_back({{}, value});
         }
