@@ -129,7 +129,7 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
 
     PreviousTxs previous(rawTxs);
     Koinu totalIn = 0;
-    std::optional<Koinu> need = amount; // no candidate, no fee
+    Koinu need = amount; // no candidate, no fee
     for (const Candidate &c : candidates) {
         const Utxo &u = *c.utxo;
         const DecodedTransaction &tx = previous.get(u.txid);
@@ -145,19 +145,21 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
         in.value = spent.value;
         if (__builtin_add_overflow(totalIn, spent.value, &totalIn))
             tooLarge();
-        need = add(amount, rule.fee(plan.inputs.size()));
-        if (need && totalIn >= *need)
+        // A need that cannot be written down ends planning here: no later candidate is looked at.
+        std::optional<Koinu> needed = add(amount, rule.fee(plan.inputs.size()));
+        if (!needed)
+            tooLarge();
+        need = *needed;
+        if (totalIn >= need)
             break;
     }
 
-    if (!need)
-        tooLarge();
-    Koinu fee = *need - amount;
-    if (totalIn < *need)
+    Koinu fee = need - amount;
+    if (totalIn < need)
         fail("not enough confirmed DOGE: have " + formatDoge(totalIn) + ", need " +
-             formatDoge(*need) + " including the fee");
+             formatDoge(need) + " including the fee");
 
-    Koinu change = totalIn - *need;
+    Koinu change = totalIn - need;
     if (change >= kChangeThreshold)
         plan.outputs.push_back({Bytes(fromScript.begin(), fromScript.end()), change});
     else
