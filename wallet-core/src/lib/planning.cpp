@@ -178,9 +178,10 @@ SignedPayment buildPayment(const SecretKey &key, const std::vector<Utxo> &utxos,
                            const RawTxs &rawTxs, ByteView toScript, Koinu amount,
                            const std::optional<Bytes> &data, Koinu feePerByte)
 {
-    Bytes fromScript = keyScript(key);
+    const PublicKey publicKey = compressedPublicKey(key);
+    const Bytes fromScript = outputScript(hash160(publicKey), AddressKind::PayToPubkeyHash);
     Plan plan = planPayment(fromScript, utxos, rawTxs, toScript, amount, data, feePerByte);
-    return signPlan(key, plan);
+    return signPlan(key, publicKey, plan);
 }
 
 } // namespace wallet

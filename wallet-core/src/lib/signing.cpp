@@ -60,7 +60,11 @@ std::vector<Hash256> signatureHashes(const std::vector<PlanInput> &inputs,
 
 SignedPayment signPlan(const SecretKey &key, const Plan &plan)
 {
-    const PublicKey publicKey = compressedPublicKey(key);
+    return signPlan(key, compressedPublicKey(key), plan);
+}
+
+SignedPayment signPlan(const SecretKey &key, const PublicKey &publicKey, const Plan &plan)
+{
     const Bytes ownScript = outputScript(hash160(publicKey), AddressKind::PayToPubkeyHash);
     if (ownScript != plan.fromScript)
         fail("this key does not own the plan's inputs");

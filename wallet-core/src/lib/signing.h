@@ -7,6 +7,9 @@
 namespace wallet {
 
 SignedPayment signPlan(const SecretKey &key, const Plan &plan);
+// The same for a caller that has already derived the key's compressed public key, which must be
+// `compressedPublicKey(key)`: deriving it costs as much as one signature.
+SignedPayment signPlan(const SecretKey &key, const PublicKey &publicKey, const Plan &plan);
 
 // The legacy SIGHASH_ALL signature hash of every input of a transaction whose inputs all spend
 // outputs paying `spentScript`: input i's preimage holds `spentScript` in input i and empty
