@@ -322,3 +322,43 @@ TEST(Reader, FoundValuesAreNamedExactly)
     EXPECT_EQ(errorOf("{\"op\":\"wif\",\"key\":\"k\",\"versions\":[-9223372036854775808,1,1]}"),
               "bad request: invalid value: integer `-9223372036854775808`, expected u8");
 }
+
+TEST(Reader, StringsEndAndEscapeAtEveryPlace)
+{
+    // Strings are scanned several bytes at a time: a quote, an escape or a control character must
+    // be found wherever it stands, and nothing else (non-ASCII bytes, DEL, blanks) may stop the
+    // scan.
+    const std::string filler = " !~\x7f#\xc3\xa9z0";
+    auto stringOf = [](const std::string &text) {
+        reader::Parser p(text);
+        return std::string(p.node(p.parseValue(0)).string);
+    };
+    auto faultOf = [](const std::string &text) {
+        try {
+            reader::Parser p(text);
+            p.parseValue(0);
+        } catch (const reader::ReadError &e) {
+            return e.message;
+        }
+        return std::string("(read)");
+    };
+    for (std::size_t at = 0; at < 24; ++at) {
+        SCOPED_TRACE(at);
+        std::string before;
+        while (before.size() < at)
+            before += filler[before.size() % filler.size()];
+        const std::string after(17, 'x');
+        EXPECT_EQ(stringOf("\"" + before + "\"" + after + "\""), before);
+        EXPECT_EQ(stringOf("\"" + before + "\\n" + after + "\""), before + "\n" + after);
+        EXPECT_EQ(stringOf("\"" + before + "\\\\" + after + "\""), before + "\\" + after);
+        EXPECT_EQ(stringOf("\"" + before + "\\u0041" + after + "\""), before + "A" + after);
+        for (char control : {'\x01', '\x1f', '\t', '\0'}) {
+            std::string text = "\"" + before + control + after + "\"";
+            EXPECT_EQ(faultOf(text),
+                      "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+                      "column " + std::to_string(at + 2));
+        }
+        EXPECT_EQ(faultOf("\"" + before + after), "EOF while parsing a string at line 1 column " +
+                                                      std::to_string(1 + at + after.size()));
+    }
+}

@@ -15,6 +15,19 @@ constexpr bool isStringSpecial(unsigned char c) noexcept
     return c == '"' || c == '\\' || c < 0x20;
 }
 
+// Whether any of eight bytes is special, tested on all eight at once: a byte equal to '"' or
+// '\\' becomes zero under the xor, and a byte below 0x20 borrows when 0x20 is taken from it. Each
+// test is exact on whether such a byte exists, which is all the scan needs.
+bool hasStringSpecial(std::uint64_t w) noexcept
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const std::uint64_t quote = w ^ (ones * '"');
+    const std::uint64_t backslash = w ^ (ones * '\\');
+    return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+            ((w - ones * 0x20) & ~w)) & high;
+}
+
 int hexValue(unsigned char c) noexcept
 {
     if (c >= '0' && c <= '9')
@@ -300,6 +313,11 @@ std::string_view Parser::parseString()
     std::size_t start = index_;
     SecureString *scratch = nullptr; // only for strings with escapes
     for (;;) {
+        for (std::uint64_t w; index_ + 8 <= n; index_ += 8) {
+            std::memcpy(&w, data + index_, 8);
+            if (hasStringSpecial(w))
+                break;
+        }
         while (index_ < n && !isStringSpecial(static_cast<unsigned char>(data[index_])))
             ++index_;
         if (index_ == n)

@@ -102,7 +102,7 @@ std::string elements(std::size_t k)
 // its field values in order. `read(i, node)` reads field i.
 template <typename Read>
 void readRecord(const Parser &p, const Node &n, std::string_view record,
-                std::span<const char *const> names, std::span<const bool> optional, Read read)
+                std::span<const std::string_view> names, std::span<const bool> optional, Read read)
 {
     const std::size_t k = names.size();
     if (n.kind == Kind::Object) {
@@ -177,7 +177,7 @@ std::uint8_t readU8(const Node &n)
 
 Versions readVersions(const Parser &p, const Node &n)
 {
-    static constexpr const char *names[] = {"p2pkh", "p2sh", "wif"};
+    static constexpr std::string_view names[] = {"p2pkh", "p2sh", "wif"};
     static constexpr bool optional[] = {false, false, false};
     Versions v;
     readRecord(p, n, "struct Versions", names, optional, [&](std::size_t i, const Node &value) {
@@ -189,7 +189,7 @@ Versions readVersions(const Parser &p, const Node &n)
 
 Signers readSigners(const Parser &p, const Node &n)
 {
-    static constexpr const char *names[] = {"required", "publicKeys"};
+    static constexpr std::string_view names[] = {"required", "publicKeys"};
     static constexpr bool optional[] = {false, false};
     Signers s;
     readRecord(p, n, "struct Signers", names, optional, [&](std::size_t i, const Node &value) {
@@ -209,7 +209,8 @@ Signers readSigners(const Parser &p, const Node &n)
 
 void readUtxo(const Parser &p, const Node &n, Utxo &u)
 {
-    static constexpr const char *names[] = {"txid", "vout", "value", "script", "confirmations"};
+    static constexpr std::string_view names[] = {"txid", "vout", "value", "script",
+                                                 "confirmations"};
     static constexpr bool optional[] = {false, false, false, false, false};
     readRecord(p, n, "struct Utxo", names, optional, [&](std::size_t i, const Node &value) {
         switch (i) {
@@ -343,7 +344,7 @@ Request readRequest(Parser &p)
     Request r;
     std::uint32_t content = readTop(p, r.op);
     const Variant &variant = kVariants[static_cast<std::size_t>(r.op)];
-    std::array<const char *, 8> names{};
+    std::array<std::string_view, 8> names{};
     std::array<bool, 8> optional{};
     std::array<Field, 8> fields{};
     std::size_t k = 0;

@@ -25,6 +25,7 @@ Koinu sortKey(std::string_view text) noexcept
 // A previous transaction, read once per request however many candidates it serves.
 struct PreviousTx {
     Bytes bytes;
+    TxId id{};
     DecodedTransaction tx;
     std::optional<std::string> failure;
 };
@@ -33,15 +34,20 @@ class PreviousTxs {
 public:
     explicit PreviousTxs(const RawTxs &raw) : raw_(raw) {}
 
-    // The decoded transaction of the candidate's id, or the candidate's failure.
-    const DecodedTransaction &get(std::string_view txid)
+    // The checked transaction of the candidate's id, or the candidate's failure.
+    const PreviousTx &get(std::string_view txid)
     {
-        auto [it, inserted] = seen_.try_emplace(txid);
-        if (inserted)
-            it->second = load(txid);
-        if (it->second->failure)
-            fail(*it->second->failure);
-        return it->second->tx;
+        // Outputs of one transaction often follow each other: no lookup for those.
+        if (last_ == nullptr || txid != lastTxid_) {
+            auto [it, inserted] = seen_.try_emplace(txid);
+            if (inserted)
+                it->second = load(txid);
+            last_ = it->second.get();
+            lastTxid_ = txid;
+        }
+        if (last_->failure)
+            fail(*last_->failure);
+        return *last_;
     }
 
 private:
@@ -56,7 +62,8 @@ private:
             prev->bytes.resize(hex.size() / 2);
             if (!decodeHexInto(hex, prev->bytes.data()))
                 fail("transaction is not hex");
-            if (txidOf(prev->bytes) != txid)
+            prev->id = txidBytesOf(prev->bytes);
+            if (txidText(prev->id) != txid)
                 fail("the server sent the wrong transaction for " + std::string(txid));
             prev->tx = decodeTransaction(prev->bytes);
         } catch (Failure &f) {
@@ -67,6 +74,8 @@ private:
 
     const RawTxs &raw_;
     std::unordered_map<std::string_view, std::unique_ptr<PreviousTx>> seen_;
+    const PreviousTx *last_ = nullptr;
+    std::string_view lastTxid_;
 };
 
 // amount + fee(n), or nothing when it does not fit in 64 bits.
@@ -132,7 +141,8 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
     Koinu need = amount; // no candidate, no fee
     for (const Candidate &c : candidates) {
         const Utxo &u = *c.utxo;
-        const DecodedTransaction &tx = previous.get(u.txid);
+        const PreviousTx &prev = previous.get(u.txid);
+        const DecodedTransaction &tx = prev.tx;
         if (u.vout >= tx.outputs.size())
             fail("transaction " + std::string(u.txid) + " has no output " + std::to_string(u.vout));
         const DecodedOutput &spent = tx.outputs[u.vout];
@@ -140,7 +150,7 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
                         fromScript.end()))
             fail("output " + std::string(u.txid) + ":" + std::to_string(u.vout) + " is not yours");
         PlanInput &in = plan.inputs.emplace_back();
-        decodeHexInto(u.txid, in.txid.data()); // equal to the id of the hashed bytes, so hex
+        in.txid = prev.id; // the candidate's id text, which the transaction hashes to
         in.vout = u.vout;
         in.value = spent.value;
         if (__builtin_add_overflow(totalIn, spent.value, &totalIn))
