@@ -1,23 +1,15 @@
 #include "lib/failure.h"
 #include "lib/keys.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace wallet;
+using namespace wallet::test;
 
 namespace {
-
-std::string failureOf(auto &&call)
-{
-    try {
-        call();
-    } catch (const Failure &f) {
-        return f.message;
-    }
-    return "(no failure)";
-}
 
 std::string keyHex(const SecretKey &key)
 {

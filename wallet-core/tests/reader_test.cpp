@@ -2,6 +2,7 @@
 // position for faults of the text itself.
 #include "ffi/request.h"
 #include "wallet_core.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,24 +10,9 @@
 #include <string>
 
 using namespace wallet;
+using namespace wallet::test;
 
 namespace {
-
-std::string ask(const std::string &request)
-{
-    char *answer = wallet_core_request(request.c_str());
-    std::string text = answer;
-    wallet_core_free(answer);
-    return text;
-}
-
-std::string errorOf(const std::string &request)
-{
-    auto answer = nlohmann::json::parse(ask(request));
-    if (!answer.contains("error"))
-        return "(answered " + answer.dump() + ")";
-    return answer["error"].get<std::string>();
-}
 
 struct Case {
     std::string request;
@@ -226,7 +212,7 @@ TEST(Reader, FaultsAnswerTheReadersMessage)
 {
     for (const Case &c : kFaults) {
         SCOPED_TRACE(c.request);
-        EXPECT_EQ(errorOf(c.request), c.error);
+        EXPECT_EQ(errorOfText(c.request), c.error);
     }
 }
 
@@ -237,23 +223,23 @@ TEST(Reader, NestingUpTo127LevelsIsRead)
         return "{\"op\":\"newKey\",\"x\":" + std::string(levels - 1, '[') +
                std::string(levels - 1, ']') + "}";
     };
-    EXPECT_EQ(ask(nested(127)).substr(0, 8), "{\"key\":\"");
-    EXPECT_EQ(errorOf(nested(128)), "bad request: recursion limit exceeded at line 1 column 146");
-    EXPECT_EQ(errorOf("[" + std::string(200, '[')),
+    EXPECT_EQ(askText(nested(127)).substr(0, 8), "{\"key\":\"");
+    EXPECT_EQ(errorOfText(nested(128)), "bad request: recursion limit exceeded at line 1 column 146");
+    EXPECT_EQ(errorOfText("[" + std::string(200, '[')),
               "bad request: invalid type: sequence, expected variant identifier at line 1 column 1");
     // Deep nesting never exhausts the stack.
-    EXPECT_EQ(errorOf("{\"op\":\"newKey\",\"x\":" + std::string(100000, '{')),
+    EXPECT_EQ(errorOfText("{\"op\":\"newKey\",\"x\":" + std::string(100000, '{')),
               "bad request: key must be a string at line 1 column 21");
-    EXPECT_EQ(errorOf("{\"op\":\"newKey\",\"x\":" + std::string(100000, '[')),
+    EXPECT_EQ(errorOfText("{\"op\":\"newKey\",\"x\":" + std::string(100000, '[')),
               "bad request: recursion limit exceeded at line 1 column 146");
 }
 
 TEST(Reader, TextBeforeTheReader)
 {
-    EXPECT_EQ(errorOf("\xff"), "request is not UTF-8");
-    EXPECT_EQ(errorOf("{\"op\":\"parseKey\",\"text\":\"\xc3\x28\"}"), "request is not UTF-8");
-    EXPECT_EQ(errorOf("{\"op\":\"parseKey\",\"text\":\"\xed\xa0\x80\"}"), "request is not UTF-8");
-    EXPECT_EQ(errorOf("{\"op\":\"parseKey\",\"text\":\"\xc0\xaf\"}"), "request is not UTF-8");
+    EXPECT_EQ(errorOfText("\xff"), "request is not UTF-8");
+    EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xc3\x28\"}"), "request is not UTF-8");
+    EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xed\xa0\x80\"}"), "request is not UTF-8");
+    EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xc0\xaf\"}"), "request is not UTF-8");
     char *answer = wallet_core_request(nullptr);
     EXPECT_STREQ(answer, "{\"error\":\"no request\"}");
     wallet_core_free(answer);
@@ -267,12 +253,12 @@ TEST(Reader, TextBeforeTheReader)
 TEST(Reader, FieldsInAnyFormAndOrder)
 {
     // Escapes, unknown keys, white space, the array form of records, "op" last.
-    EXPECT_EQ(ask("{\"text\":\"\\u0031\\u0032.5\",\"x\":[1,{\"y\":null}],\"op\":\"parseDoge\"}"),
+    EXPECT_EQ(askText("{\"text\":\"\\u0031\\u0032.5\",\"x\":[1,{\"y\":null}],\"op\":\"parseDoge\"}"),
               "{\"koinu\":\"1250000000\"}");
-    EXPECT_EQ(ask(" \r\n\t[\"parseDoge\" , \" 12.5\\t\"]\n"), "{\"koinu\":\"1250000000\"}");
-    EXPECT_EQ(ask("{\"op\":\"formatDoge\",\"koinu\":1250000000,\"versions\":\"ignored\"}"),
+    EXPECT_EQ(askText(" \r\n\t[\"parseDoge\" , \" 12.5\\t\"]\n"), "{\"koinu\":\"1250000000\"}");
+    EXPECT_EQ(askText("{\"op\":\"formatDoge\",\"koinu\":1250000000,\"versions\":\"ignored\"}"),
               "{\"doge\":\"12.5\"}");
-    EXPECT_EQ(ask("{\"op\":\"\\u006eewKey\"}").substr(0, 8), "{\"key\":\"");
+    EXPECT_EQ(askText("{\"op\":\"\\u006eewKey\"}").substr(0, 8), "{\"key\":\"");
 
     reader::Parser p(
         "[\"planPayment\",\"from\",[[\"t\",1,\"5\",\"s\",-2],{\"txid\":\"u\",\"vout\":4294967295,"
@@ -315,11 +301,11 @@ TEST(Reader, FoundValuesAreNamedExactly)
     };
     for (const Named &c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(errorOf(std::string("{\"op\":\"wif\",\"key\":\"k\",\"versions\":{\"p2pkh\":") +
+        EXPECT_EQ(errorOfText(std::string("{\"op\":\"wif\",\"key\":\"k\",\"versions\":{\"p2pkh\":") +
                           c.value + ",\"p2sh\":1,\"wif\":1}}"),
                   std::string("bad request: invalid type: ") + c.found + ", expected u8");
     }
-    EXPECT_EQ(errorOf("{\"op\":\"wif\",\"key\":\"k\",\"versions\":[-9223372036854775808,1,1]}"),
+    EXPECT_EQ(errorOfText("{\"op\":\"wif\",\"key\":\"k\",\"versions\":[-9223372036854775808,1,1]}"),
               "bad request: invalid value: integer `-9223372036854775808`, expected u8");
 }
 

@@ -3,6 +3,7 @@
 #include "lib/keys.h"
 #include "lib/transaction.h"
 #include "wallet_core.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,18 +12,10 @@
 #include <string>
 
 using namespace wallet;
+using namespace wallet::test;
 using nlohmann::json;
 
 namespace {
-
-std::string ask(const json &request)
-{
-    std::string text = request.dump();
-    char *answer = wallet_core_request(text.c_str());
-    std::string out = answer;
-    wallet_core_free(answer);
-    return out;
-}
 
 std::string repeated(const std::string &s, int n)
 {
@@ -30,17 +23,6 @@ std::string repeated(const std::string &s, int n)
     for (int i = 0; i < n; ++i)
         out += s;
     return out;
-}
-
-json answerOf(const json &request)
-{
-    return json::parse(ask(request));
-}
-
-std::string errorOf(const json &request)
-{
-    json a = answerOf(request);
-    return a.contains("error") ? a["error"].get<std::string>() : "(answered " + a.dump() + ")";
 }
 
 const std::string kKey1 = std::string(63, '0') + "1";

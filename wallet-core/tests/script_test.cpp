@@ -1,26 +1,13 @@
 #include "lib/failure.h"
 #include "lib/script.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace wallet;
+using namespace wallet::test;
 
 namespace {
-
-std::string failureOf(auto &&call)
-{
-    try {
-        call();
-    } catch (const Failure &f) {
-        return f.message;
-    }
-    return "(no failure)";
-}
-
-Bytes hex(std::string_view text)
-{
-    return fromHex(text).value();
-}
 
 std::string repeatHex(const char *byte, int n)
 {

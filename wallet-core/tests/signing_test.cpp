@@ -6,6 +6,7 @@
 #include "lib/script.h"
 #include "lib/signing.h"
 #include "wallet_core.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 using namespace wallet;
+using namespace wallet::test;
 using nlohmann::json;
 
 namespace {
@@ -168,16 +170,6 @@ bool verifies(const secp256k1_ecdsa_signature &sig, ByteView preimage, const Pub
     return secp256k1_ecdsa_verify(verifier(), &sig, z.data(), &pub) == 1;
 }
 
-std::string failureOf(auto &&call)
-{
-    try {
-        call();
-    } catch (const Failure &f) {
-        return f.message;
-    }
-    return "(no failure)";
-}
-
 } // namespace
 
 TEST(Signing, SignatureHashesAreThoseOfTheFullPreimages)
@@ -306,20 +298,6 @@ TEST(Signing, OnlyTheOwnerSigns)
 }
 
 namespace {
-
-std::string ask(const json &request)
-{
-    std::string text = request.dump();
-    char *answer = wallet_core_request(text.c_str());
-    std::string out = answer;
-    wallet_core_free(answer);
-    return out;
-}
-
-json answerOf(const json &request)
-{
-    return json::parse(ask(request));
-}
 
 std::string address(const Bytes &script)
 {

@@ -1,26 +1,13 @@
 #include "lib/failure.h"
 #include "lib/transaction.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace wallet;
+using namespace wallet::test;
 
 namespace {
-
-std::string failureOf(auto &&call)
-{
-    try {
-        call();
-    } catch (const Failure &f) {
-        return f.message;
-    }
-    return "(no failure)";
-}
-
-Bytes hex(std::string_view text)
-{
-    return fromHex(text).value();
-}
 
 // The first transaction ever made, with its public id.
 constexpr const char *kGenesisCoinbase =
