@@ -50,14 +50,7 @@ std::optional<Bytes> dataOf(const std::optional<std::string_view> &text)
     return bytes;
 }
 
-// The secret text of a key answer, wiped with the answer object once it has been written out.
-json secretText(std::string text)
-{
-    json value = std::move(text);
-    wipe(text.data(), text.size());
-    return value;
-}
-
+// The key texts of an answer (moved into it, never copied) are wiped once it has been written out.
 void wipeSecrets(json &answer)
 {
     for (const char *name : {"key", "wif"}) {
@@ -77,12 +70,12 @@ json dispatchRequest(const Request &r)
     switch (r.op) {
     case Op::NewKey: {
         SecretKey key = newKey();
-        a["key"] = secretText(toHex(ByteView(key.data(), key.size())));
+        a["key"] = toHex(ByteView(key.data(), key.size()));
         break;
     }
     case Op::ParseKey: {
         SecretKey key = parseKey(r.text);
-        a["key"] = secretText(toHex(ByteView(key.data(), key.size())));
+        a["key"] = toHex(ByteView(key.data(), key.size()));
         break;
     }
     case Op::KeyInfo: {
@@ -97,7 +90,7 @@ json dispatchRequest(const Request &r)
     }
     case Op::Wif: {
         SecretKey key = keyFromHex(r.key);
-        a["wif"] = secretText(encodeWif(key, r.versions.wif));
+        a["wif"] = encodeWif(key, r.versions.wif);
         break;
     }
     case Op::DecodeAddress: {

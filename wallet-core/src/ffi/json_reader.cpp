@@ -28,17 +28,6 @@ bool hasStringSpecial(std::uint64_t w) noexcept
             ((w - ones * 0x20) & ~w)) & high;
 }
 
-int hexValue(unsigned char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 template <typename S>
 void appendUtf8(S &out, char32_t cp)
 {
@@ -261,7 +250,7 @@ std::uint16_t Parser::hexEscape()
     }
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-        int v = hexValue(static_cast<unsigned char>(text_[index_]));
+        int v = hexDigit(static_cast<unsigned char>(text_[index_]));
         ++index_;
         if (v < 0)
             errorAfter("invalid escape");
@@ -419,11 +408,11 @@ std::uint32_t Parser::parseNumber(bool negative)
         }
     }
     node.kind = Kind::Float;
-    node.number.f = longFloat(start, negative);
+    node.number.f = floatValue(start);
     return addNode(node);
 }
 
-double Parser::longFloat(std::size_t start, bool)
+double Parser::floatValue(std::size_t start)
 {
     std::string digits(text_.substr(start, index_ - start));
     double value = std::strtod(digits.c_str(), nullptr);

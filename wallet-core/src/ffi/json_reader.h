@@ -61,7 +61,6 @@ public:
     const Member &member(std::uint32_t index) const { return members_[index]; }
 
     // Low-level reading, for the request's own top level.
-    bool atEnd() const { return index_ >= text_.size(); }
     // Skips JSON white space and returns the next byte without reading it (-1 at the end).
     int skipSpace();
     void advance() { ++index_; }
@@ -96,7 +95,7 @@ private:
     void parseIdent(std::string_view rest);
     void parseEscape(SecureString &out);
     std::uint16_t hexEscape();
-    double longFloat(std::size_t start, bool negative);
+    double floatValue(std::size_t start);
 
     std::string_view text_;
     std::size_t index_ = 0;

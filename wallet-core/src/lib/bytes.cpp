@@ -30,6 +30,11 @@ constexpr signed char kNibble[256] = {
 
 } // namespace
 
+int hexDigit(unsigned char c) noexcept
+{
+    return kNibble[c];
+}
+
 void appendHex(std::string &out, ByteView bytes)
 {
     std::size_t at = out.size();

@@ -44,6 +44,8 @@ void appendHex(std::string &out, ByteView bytes);
 
 // Hexadecimal in either letter case, even length, nothing else (no trimming).
 bool isHex(std::string_view text) noexcept;
+// The value of one hexadecimal digit of either case, or -1.
+int hexDigit(unsigned char c) noexcept;
 std::optional<Bytes> fromHex(std::string_view text);
 // Decodes into a buffer of exactly text.size() / 2 bytes; false when the text is not hexadecimal.
 bool decodeHexInto(std::string_view text, std::uint8_t *out) noexcept;

@@ -78,7 +78,7 @@ private:
     std::string_view lastTxid_;
 };
 
-// amount + fee(n), or nothing when it does not fit in 64 bits.
+// fee(n) = extra + (base + 149 n) * feePerByte, or nothing when it does not fit in 64 bits.
 struct FeeRule {
     Koinu extra;
     std::uint64_t base;

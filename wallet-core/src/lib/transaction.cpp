@@ -101,11 +101,12 @@ void appendOutput(Bytes &out, Koinu value, ByteView script)
 
 Bytes serializeTransaction(const Transaction &tx)
 {
-    std::size_t size = 4 + 5 + 5 + 4;
+    std::size_t size = 4 + compactSizeLength(tx.inputs.size()) +
+                       compactSizeLength(tx.outputs.size()) + 4;
     for (const TxInput &in : tx.inputs)
-        size += 40 + 5 + in.script.size();
+        size += 40 + compactSizeLength(in.script.size()) + in.script.size();
     for (const TxOutput &out : tx.outputs)
-        size += 8 + 5 + out.script.size();
+        size += 8 + compactSizeLength(out.script.size()) + out.script.size();
     Bytes bytes;
     bytes.reserve(size);
     appendUint32(bytes, 1);
