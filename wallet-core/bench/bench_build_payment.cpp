@@ -1,6 +1,7 @@
 // "buildPayment" through the C interface, beside the least work any implementation must do for the
-// same transaction: one libsecp256k1 signature per input and the hash of each input's full
-// signature preimage. The floor's preimages are written before the timed loop.
+// same transaction: the key's public key once (every signature script carries it), each input's
+// signature preimage hashed with the prefix that it shares with the previous one hashed only once,
+// and one libsecp256k1 signature per input. The floor's bytes are laid out before the timed loop.
 #include "bench_common.h"
 
 #include "lib/hash.h"
@@ -55,24 +56,30 @@ void BM_Floor(benchmark::State &state)
     if (bench::setupFails(state, answer.contains("hex"), "buildPayment answered " + answer.dump()))
         return;
 
-    // The preimages of the very transaction that buildPayment signed.
+    // The pieces of the preimages of the very transaction that buildPayment signed: the header,
+    // each input with an empty script and with the spent script, and the common tail.
     const Bytes signedTx = fromHex(answer["hex"].get<std::string>()).value();
     const DecodedTransaction decoded = decodeTransaction(signedTx);
     if (bench::setupFails(state, decoded.inputs.size() == n, "wrong number of inputs"))
         return;
-    Transaction tx;
-    for (const DecodedInput &in : decoded.inputs)
-        tx.inputs.push_back({in.txid, in.vout, {}});
-    for (const DecodedOutput &out : decoded.outputs)
-        tx.outputs.push_back({Bytes(out.script.begin(), out.script.end()), out.value});
-    std::vector<Bytes> preimages;
-    for (std::size_t i = 0; i < n; ++i) {
-        tx.inputs[i].script = bench::ownScript();
-        Bytes p = serializeTransaction(tx);
-        appendUint32(p, 1);
-        preimages.push_back(std::move(p));
-        tx.inputs[i].script.clear();
+    Bytes headerBytes;
+    appendUint32(headerBytes, 1); // version
+    writeCompactSize(n, headerBytes);
+    Bytes emptyInputs;
+    std::vector<Bytes> scriptedInputs;
+    for (const DecodedInput &in : decoded.inputs) {
+        appendInput(emptyInputs, in.txid, in.vout, {});
+        Bytes scripted;
+        appendInput(scripted, in.txid, in.vout, bench::ownScript());
+        scriptedInputs.push_back(std::move(scripted));
     }
+    const std::size_t emptyInputSize = emptyInputs.size() / n;
+    Bytes tail;
+    writeCompactSize(decoded.outputs.size(), tail);
+    for (const DecodedOutput &out : decoded.outputs)
+        appendOutput(tail, out.value, out.script);
+    appendUint32(tail, 0); // lock time
+    appendUint32(tail, 1); // SIGHASH_ALL
 
     secp256k1_context *ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
     std::uint8_t seed[32] = {7};
@@ -80,12 +87,28 @@ void BM_Floor(benchmark::State &state)
         std::abort();
     const SecretKey key = bench::key();
     std::size_t hashed = 0;
-    for (const Bytes &p : preimages)
-        hashed += p.size();
+    for (std::size_t i = 0; i < n; ++i)
+        hashed += scriptedInputs[i].size() + (n - 1 - i) * emptyInputSize + tail.size();
+    hashed += headerBytes.size() + emptyInputs.size();
 
     for (auto _ : state) {
-        for (const Bytes &p : preimages) {
-            Hash256 z = sha256d(p);
+        secp256k1_pubkey publicKey;
+        if (secp256k1_ec_pubkey_create(ctx, &publicKey, key.data()) != 1)
+            std::abort();
+        std::uint8_t compressed[33];
+        std::size_t compressedLength = sizeof compressed;
+        secp256k1_ec_pubkey_serialize(ctx, compressed, &compressedLength, &publicKey,
+                                      SECP256K1_EC_COMPRESSED);
+        benchmark::DoNotOptimize(compressed);
+
+        Sha256 prefix;
+        prefix.update(headerBytes);
+        for (std::size_t i = 0; i < n; ++i) {
+            Sha256 preimage = prefix;
+            preimage.update(scriptedInputs[i]);
+            preimage.update(ByteView(emptyInputs).subspan((i + 1) * emptyInputSize));
+            preimage.update(tail);
+            const Hash256 z = sha256(preimage.finish());
             secp256k1_ecdsa_signature sig;
             if (secp256k1_ecdsa_sign(ctx, &sig, z.data(), key.data(), nullptr, nullptr) != 1)
                 std::abort();
@@ -93,6 +116,7 @@ void BM_Floor(benchmark::State &state)
             std::size_t length = sizeof der;
             secp256k1_ecdsa_signature_serialize_der(ctx, der, &length, &sig);
             benchmark::DoNotOptimize(der);
+            prefix.update(ByteView(emptyInputs).subspan(i * emptyInputSize, emptyInputSize));
         }
     }
     secp256k1_context_destroy(ctx);
@@ -102,7 +126,7 @@ void BM_Floor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BuildPayment)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildPayment)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 BENCH_MAIN()

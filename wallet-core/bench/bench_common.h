@@ -32,9 +32,9 @@ inline const wallet::Bytes &ownScript()
 
 inline std::string ownAddress()
 {
-    return wallet::encodeAddress({wallet::hash160(wallet::compressedPublicKey(key())),
-                                  wallet::AddressKind::PayToPubkeyHash},
-                                 wallet::Versions{});
+    return wallet::encodeAddress(
+        {wallet::hash160(wallet::compressedPublicKey(key())), wallet::AddressKind::PayToPubkeyHash},
+        wallet::Versions{});
 }
 
 inline wallet::Bytes otherScript(std::uint32_t n)

@@ -24,8 +24,8 @@ const std::string &requestText(bool distinct)
         [] {
             bench::Wallet w;
             for (std::uint32_t t = 0; t < 10'000; ++t)
-                bench::addPrevious(w, t, 17,
-                                   {{bench::otherScript(t), 546}, {bench::ownScript(), 100'000'000}});
+                bench::addPrevious(
+                    w, t, 17, {{bench::otherScript(t), 546}, {bench::ownScript(), 100'000'000}});
             return bench::paymentRequest(w, "planPayment", w.total, 1);
         }(),
     };

@@ -61,8 +61,7 @@ std::size_t rawBytes(const bench::Wallet &w)
 
 std::string requestOf(const bench::Wallet &w, bool enough)
 {
-    const Koinu amount = enough ? w.total - bench::feeOf(w.count, kFeePerByte)
-                                : w.total + 1;
+    const Koinu amount = enough ? w.total - bench::feeOf(w.count, kFeePerByte) : w.total + 1;
     return bench::paymentRequest(w, "planPayment", amount, kFeePerByte);
 }
 
@@ -70,8 +69,7 @@ bool answeredAsExpected(benchmark::State &state, const bench::Wallet &w, bool en
                         const std::string &answer)
 {
     const std::string expected =
-        enough ? "\"totalIn\":\"" + std::to_string(w.total) + "\""
-               : "not enough confirmed DOGE";
+        enough ? "\"totalIn\":\"" + std::to_string(w.total) + "\"" : "not enough confirmed DOGE";
     return !bench::setupFails(state, answer.find(expected) != std::string::npos,
                               "planPayment answered " + answer.substr(0, 300));
 }
@@ -108,13 +106,13 @@ void planOnly(benchmark::State &state, const bench::Wallet &w)
     reader::Parser parser(text);
     const Request r = readRequest(parser);
     const Bytes from = bench::ownScript();
-    const Bytes to = outputScript(decodeAddress(r.toAddress, r.versions).hash,
-                                  AddressKind::PayToScriptHash);
+    const Bytes to =
+        outputScript(decodeAddress(r.toAddress, r.versions).hash, AddressKind::PayToScriptHash);
     const Koinu amount = parseKoinu(r.amount).value();
     for (auto _ : state) {
         try {
-            Plan plan = planPayment(from, r.utxos, r.rawTxs, to, amount, std::nullopt,
-                                    *r.feePerByte);
+            Plan plan =
+                planPayment(from, r.utxos, r.rawTxs, to, amount, std::nullopt, *r.feePerByte);
             benchmark::DoNotOptimize(plan.inputs.data());
         } catch (const Failure &f) {
             benchmark::DoNotOptimize(f.message.data());
@@ -123,16 +121,36 @@ void planOnly(benchmark::State &state, const bench::Wallet &w)
     counters(state, w, text);
 }
 
-void BM_PlanOneLargeTx(benchmark::State &state) { planThroughInterface(state, oneLarge()); }
-void BM_PlanManySmallTxs(benchmark::State &state) { planThroughInterface(state, manySmall()); }
-void BM_PlannerOnlyOneLargeTx(benchmark::State &state) { planOnly(state, oneLarge()); }
-void BM_PlannerOnlyManySmallTxs(benchmark::State &state) { planOnly(state, manySmall()); }
+void BM_PlanOneLargeTx(benchmark::State &state)
+{
+    planThroughInterface(state, oneLarge());
+}
+void BM_PlanManySmallTxs(benchmark::State &state)
+{
+    planThroughInterface(state, manySmall());
+}
+void BM_PlannerOnlyOneLargeTx(benchmark::State &state)
+{
+    planOnly(state, oneLarge());
+}
+void BM_PlannerOnlyManySmallTxs(benchmark::State &state)
+{
+    planOnly(state, manySmall());
+}
 
 } // namespace
 
 BENCHMARK(BM_PlanOneLargeTx)->ArgName("enough")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanManySmallTxs)->ArgName("enough")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlannerOnlyOneLargeTx)->ArgName("enough")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlannerOnlyManySmallTxs)->ArgName("enough")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlannerOnlyOneLargeTx)
+    ->ArgName("enough")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlannerOnlyManySmallTxs)
+    ->ArgName("enough")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCH_MAIN()

@@ -20,8 +20,10 @@ TEST(ParseDoge, ReadsAmountsAPersonTypes)
         {"0.0", 0},
         {"007", 700'000'000},
         {" 7 ", 700'000'000},
-        {"\xc2\xa0" "7\xc2\xa0", 700'000'000},          // no-break spaces
-        {"\t\n7\xe3\x80\x80", 700'000'000},              // ideographic space
+        {"\xc2\xa0"
+         "7\xc2\xa0",
+         700'000'000},                      // no-break spaces
+        {"\t\n7\xe3\x80\x80", 700'000'000}, // ideographic space
         {"99999999999.99999999", 9'999'999'999'999'999'999ull},
     };
     for (const Case &c : cases) {
@@ -34,10 +36,24 @@ TEST(ParseDoge, ReadsAmountsAPersonTypes)
 TEST(ParseDoge, RefusesEverythingElse)
 {
     const char *cases[] = {
-        "", "   ", "12.", ".5", "1,5", "1.000000001", "999999999999", "+1", "-1", "1e3", "1.2.3",
-        "1 000", "\xef\xbc\x91", // full-width digit one
-        "\xd9\xa1",                       // Arabic-Indic digit one
-        "12.5x", "0x10", ("1.\xc2\xa0" "5"),
+        "",
+        "   ",
+        "12.",
+        ".5",
+        "1,5",
+        "1.000000001",
+        "999999999999",
+        "+1",
+        "-1",
+        "1e3",
+        "1.2.3",
+        "1 000",
+        "\xef\xbc\x91", // full-width digit one
+        "\xd9\xa1",     // Arabic-Indic digit one
+        "12.5x",
+        "0x10",
+        ("1.\xc2\xa0"
+         "5"),
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
@@ -51,12 +67,8 @@ TEST(FormatDoge, WritesTheShortestText)
         Koinu koinu;
         const char *text;
     } cases[] = {
-        {0, "0"},
-        {1, "0.00000001"},
-        {100'000, "0.001"},
-        {300'000'000, "3"},
-        {1'250'000'000, "12.5"},
-        {UINT64_MAX, "184467440737.09551615"},
+        {0, "0"},           {1, "0.00000001"},       {100'000, "0.001"},
+        {300'000'000, "3"}, {1'250'000'000, "12.5"}, {UINT64_MAX, "184467440737.09551615"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatDoge(c.koinu), c.text);

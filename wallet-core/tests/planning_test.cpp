@@ -150,7 +150,8 @@ TEST(Planning, OnlyConfirmedOutputsOfTheWalletAreCandidates)
     c.list(std::string(64, 'e'), 0, "10000000", 6, toHex(kOther));
     c.list(std::string(64, 'f'), 0, "10000000", 6, own + "00");
     c.list(std::string(64, '1'), 0, "10000000", 6, own.substr(0, own.size() - 2));
-    EXPECT_EQ(c.failure(150'000), "not enough confirmed DOGE: have 0, need 0.0015 including the fee");
+    EXPECT_EQ(c.failure(150'000),
+              "not enough confirmed DOGE: have 0, need 0.0015 including the fee");
 
     // One confirmation is enough.
     std::string txid = c.pay(10'000'000);
@@ -171,10 +172,10 @@ TEST(Planning, LargestFirstStableOrderByValueText)
         {"5", 4},
         {"abc", 7},
         {"9", 1},
-        {"+9", 2},                    // equal keys keep their order in utxos
+        {"+9", 2}, // equal keys keep their order in utxos
         {"0009", 3},
-        {"18446744073709551615", 0},  // the largest value there is
-        {"18446744073709551616", 8},  // too large: 0
+        {"18446744073709551615", 0}, // the largest value there is
+        {"18446744073709551616", 8}, // too large: 0
         {"", 9},
         {"+", 10},
         {"-", 11},
@@ -236,14 +237,26 @@ TEST(Planning, FeeEstimateAndChange)
         {"data of 25 bytes", 2'000'000, 25, {10'000'000}, 1000, 289'000, 7'711'000, 1},
         {"data of 255 bytes", 2'000'000, 255, {10'000'000}, 1000, 519'000, 7'481'000, 1},
         {"two inputs", 2'000'000, 0, {1'500'000, 1'000'000}, 1000, 500'000, 0, 2},
-        {"two inputs and change", 2'000'000, 0, {2'000'000, 2'000'000}, 1000, 376'000,
-         1'624'000, 2},
+        {"two inputs and change",
+         2'000'000,
+         0,
+         {2'000'000, 2'000'000},
+         1000,
+         376'000,
+         1'624'000,
+         2},
         {"rate 0", 1'000'000, 0, {1'000'000}, 0, 0, 0, 1},
         {"rate 0, small payment", 999'999, 0, {1'999'999}, 0, 1'000'000, 0, 1},
         {"rate 0, with data", 1'000'000, 80, {1'000'000}, 0, 0, 0, 1},
         {"rate 1", 1'000'000, 0, {3'000'000}, 1, 227, 1'999'773, 1},
-        {"selection stops when covered", 2'000'000, 0, {10'000'000, 10'000'000, 10'000'000}, 1000,
-         227'000, 7'773'000, 1},
+        {"selection stops when covered",
+         2'000'000,
+         0,
+         {10'000'000, 10'000'000, 10'000'000},
+         1000,
+         227'000,
+         7'773'000,
+         1},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -460,8 +473,7 @@ TEST(Planning, OneTransactionServesManyCandidates)
     c.list(txid, 3, "2000000");
     c.list(txid, 7, "1");
     Plan p = c.plan(8'000'000);
-    EXPECT_EQ(spent(p),
-              (std::vector<std::string>{txid + ":0", txid + ":2", txid + ":3"}));
+    EXPECT_EQ(spent(p), (std::vector<std::string>{txid + ":0", txid + ":2", txid + ":3"}));
     EXPECT_EQ(p.fee, 1'000'000u); // fee(3) = 525,000 and the change of 475,000 kept back
     expectBalanced(p);
     EXPECT_EQ(c.failure(9'000'000), "transaction " + txid + " has no output 7");
@@ -516,7 +528,10 @@ TEST(Planning, SumsNeverWrapAround)
         {"extra on top of the size", {kMax}, 500'000, kMax / 227, nullptr},
         {"total in", {kMax / 2 + 1, kMax / 2 + 1}, kMax - 1'000'000'000, 1000, nullptr},
         {"the largest output is spent", {kMax}, 2'000'000, 1000, "(planned, fee 227000)"},
-        {"the largest total in", {kMax / 2, kMax / 2 + 1}, kMax - 376'000, 1000,
+        {"the largest total in",
+         {kMax / 2, kMax / 2 + 1},
+         kMax - 376'000,
+         1000,
          "(planned, fee 376000)"},
     };
     for (const Case &k : cases) {

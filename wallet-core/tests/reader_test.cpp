@@ -1,8 +1,8 @@
 // The request reader: every fault answers "bad request: " and the reader's message, with the
 // position for faults of the text itself.
 #include "ffi/request.h"
-#include "wallet_core.h"
 #include "test_support.h"
+#include "wallet_core.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,22 +20,18 @@ struct Case {
 };
 
 const Case kFaults[] = {
-    {"{}",
-     "bad request: missing field `op` at line 1 column 2"},
-    {"  { }  ",
-     "bad request: missing field `op` at line 1 column 5"},
+    {"{}", "bad request: missing field `op` at line 1 column 2"},
+    {"  { }  ", "bad request: missing field `op` at line 1 column 5"},
     {"{\"op\":\"NewKey\"}",
-     "bad request: unknown variant `NewKey`, expected one of `newKey`, `parseKey`, `keyInfo`, `wif`, `decodeAddress`, `depositAddress`, `pegOutData`, `parseDoge`, `formatDoge`, `planPayment`, `decodeTx`, `buildPayment` at line 1 column 14"},
+     "bad request: unknown variant `NewKey`, expected one of `newKey`, `parseKey`, `keyInfo`, "
+     "`wif`, `decodeAddress`, `depositAddress`, `pegOutData`, `parseDoge`, `formatDoge`, "
+     "`planPayment`, `decodeTx`, `buildPayment` at line 1 column 14"},
     {"{\"op\":\"newKey\",\"op\":\"newKey\"}",
      "bad request: duplicate field `op` at line 1 column 19"},
-    {"{\"op\":\"newKey\" , \"op\" }",
-     "bad request: duplicate field `op` at line 1 column 23"},
-    {"{\"op\":\"newKey\"}x",
-     "bad request: trailing characters at line 1 column 16"},
-    {"{\"op\":\"newKey\"}\n x",
-     "bad request: trailing characters at line 2 column 2"},
-    {"{\"op\":\"newKey\"} {}",
-     "bad request: trailing characters at line 1 column 17"},
+    {"{\"op\":\"newKey\" , \"op\" }", "bad request: duplicate field `op` at line 1 column 23"},
+    {"{\"op\":\"newKey\"}x", "bad request: trailing characters at line 1 column 16"},
+    {"{\"op\":\"newKey\"}\n x", "bad request: trailing characters at line 2 column 2"},
+    {"{\"op\":\"newKey\"} {}", "bad request: trailing characters at line 1 column 17"},
     {"{\"op\":5}",
      "bad request: invalid type: integer `5`, expected variant identifier at line 1 column 7"},
     {"{\"op\": {}}",
@@ -46,10 +42,9 @@ const Case kFaults[] = {
      "bad request: invalid type: unit value, expected variant identifier at line 1 column 10"},
     {"{\"op\":true}",
      "bad request: invalid type: boolean `true`, expected variant identifier at line 1 column 10"},
-    {"{\"op\":-1.5}",
-     "bad request: invalid type: floating point `-1.5`, expected variant identifier at line 1 column 10"},
-    {"{\"op\":\"formatDoge\"}",
-     "bad request: missing field `koinu`"},
+    {"{\"op\":-1.5}", "bad request: invalid type: floating point `-1.5`, expected variant "
+                      "identifier at line 1 column 10"},
+    {"{\"op\":\"formatDoge\"}", "bad request: missing field `koinu`"},
     {"{\"op\":\"formatDoge\",\"koinu\":\"1250000000\"}",
      "bad request: invalid type: string \"1250000000\", expected u64"},
     {"{\"op\":\"formatDoge\",\"koinu\":1.25e9}",
@@ -80,46 +75,56 @@ const Case kFaults[] = {
      "bad request: invalid type: map, expected a string"},
     {"{\"op\":\"parseKey\",\"text\":false}",
      "bad request: invalid type: boolean `false`, expected a string"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":{},\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":{},\"rawTxs\":{},\"toAddress\":\"b\","
+     "\"amount\":\"1\"}",
      "bad request: invalid type: map, expected a sequence"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":[],\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":[],\"toAddress\":\"b\","
+     "\"amount\":\"1\"}",
      "bad request: invalid type: sequence, expected a map"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{\"x\":5},\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{\"x\":5},"
+     "\"toAddress\":\"b\",\"amount\":\"1\"}",
      "bad request: invalid type: integer `5`, expected a string"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[{\"txid\":\"t\",\"vout\":4294967296,\"value\":\"1\",\"script\":\"s\",\"confirmations\":1}],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[{\"txid\":\"t\",\"vout\":4294967296,"
+     "\"value\":\"1\",\"script\":\"s\",\"confirmations\":1}],\"rawTxs\":{},\"toAddress\":\"b\","
+     "\"amount\":\"1\"}",
      "bad request: invalid value: integer `4294967296`, expected u32"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[{\"txid\":\"t\",\"vout\":1,\"value\":\"1\",\"script\":\"s\",\"confirmations\":9223372036854775808}],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[{\"txid\":\"t\",\"vout\":1,"
+     "\"value\":\"1\",\"script\":\"s\",\"confirmations\":9223372036854775808}],\"rawTxs\":{},"
+     "\"toAddress\":\"b\",\"amount\":\"1\"}",
      "bad request: invalid value: integer `9223372036854775808`, expected i64"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[[\"t\",1,\"1\",\"s\"]],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[[\"t\",1,\"1\",\"s\"]],\"rawTxs\":{}"
+     ",\"toAddress\":\"b\",\"amount\":\"1\"}",
      "bad request: invalid length 4, expected struct Utxo with 5 elements"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[5],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\"}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[5],\"rawTxs\":{},\"toAddress\":"
+     "\"b\",\"amount\":\"1\"}",
      "bad request: invalid type: integer `5`, expected struct Utxo"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":1}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{},\"toAddress\":\"b\","
+     "\"amount\":1}",
      "bad request: invalid type: integer `1`, expected a string"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\",\"feePerByte\":-5}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{},\"toAddress\":\"b\","
+     "\"amount\":\"1\",\"feePerByte\":-5}",
      "bad request: invalid value: integer `-5`, expected u64"},
-    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{},\"toAddress\":\"b\",\"amount\":\"1\",\"data\":7}",
+    {"{\"op\":\"planPayment\",\"fromAddress\":\"a\",\"utxos\":[],\"rawTxs\":{},\"toAddress\":\"b\","
+     "\"amount\":\"1\",\"data\":7}",
      "bad request: invalid type: integer `7`, expected a string"},
-    {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":{\"required\":256,\"publicKeys\":[]}}",
+    {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":{\"required\":256,\"publicKeys\":[]}"
+     "}",
      "bad request: invalid value: integer `256`, expected u8"},
-    {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":{\"required\":2,\"publicKeys\":\"02\"}}",
+    {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":{\"required\":2,\"publicKeys\":"
+     "\"02\"}}",
      "bad request: invalid type: string \"02\", expected a sequence"},
-    {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":{\"required\":2,\"publicKeys\":[2]}}",
+    {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":{\"required\":2,\"publicKeys\":[2]}"
+     "}",
      "bad request: invalid type: integer `2`, expected a string"},
     {"{\"op\":\"depositAddress\",\"address\":\"a\",\"signers\":[2]}",
      "bad request: invalid length 1, expected struct Signers with 2 elements"},
-    {"{\"op\":\"depositAddress\",\"address\":\"a\"}",
-     "bad request: missing field `signers`"},
-    {"[]",
-     "bad request: missing field `op` at line 1 column 2"},
-    {"[ ]",
-     "bad request: missing field `op` at line 1 column 3"},
-    {"[\"newKey\",1]",
-     "bad request: invalid length 1, expected 0 elements in sequence"},
+    {"{\"op\":\"depositAddress\",\"address\":\"a\"}", "bad request: missing field `signers`"},
+    {"[]", "bad request: missing field `op` at line 1 column 2"},
+    {"[ ]", "bad request: missing field `op` at line 1 column 3"},
+    {"[\"newKey\",1]", "bad request: invalid length 1, expected 0 elements in sequence"},
     {"[\"formatDoge\"]",
      "bad request: invalid length 0, expected struct variant Request::FormatDoge with 1 element"},
-    {"[\"formatDoge\",1,2]",
-     "bad request: invalid length 2, expected 1 element in sequence"},
+    {"[\"formatDoge\",1,2]", "bad request: invalid length 2, expected 1 element in sequence"},
     {"[\"planPayment\",\"a\",[],{},\"b\",\"1\"]",
      "bad request: invalid length 5, expected struct variant Request::PlanPayment with 8 elements"},
     {"[\"keyInfo\",\"k\"]",
@@ -129,81 +134,57 @@ const Case kFaults[] = {
     {"[5]",
      "bad request: invalid type: integer `5`, expected variant identifier at line 1 column 2"},
     {"[\"NewKey\"]",
-     "bad request: unknown variant `NewKey`, expected one of `newKey`, `parseKey`, `keyInfo`, `wif`, `decodeAddress`, `depositAddress`, `pegOutData`, `parseDoge`, `formatDoge`, `planPayment`, `decodeTx`, `buildPayment` at line 1 column 9"},
-    {"\"newKey\"",
-     "bad request: invalid type: string \"newKey\", expected internally tagged enum Request at line 1 column 8"},
-    {"5",
-     "bad request: invalid type: integer `5`, expected internally tagged enum Request at line 1 column 1"},
-    {"null",
-     "bad request: invalid type: unit value, expected internally tagged enum Request at line 1 column 4"},
-    {"true",
-     "bad request: invalid type: boolean `true`, expected internally tagged enum Request at line 1 column 4"},
-    {"-0",
-     "bad request: invalid type: floating point `-0.0`, expected internally tagged enum Request at line 1 column 2"},
-    {"1.5",
-     "bad request: invalid type: floating point `1.5`, expected internally tagged enum Request at line 1 column 3"},
-    {"]",
-     "bad request: expected value at line 1 column 1"},
-    {"{\"op\":\"newKey\",}",
-     "bad request: trailing comma at line 1 column 16"},
-    {"{\"op\":\"newKey\" \"x\":1}",
-     "bad request: expected `,` or `}` at line 1 column 16"},
-    {"{\"op\" \"newKey\"}",
-     "bad request: expected `:` at line 1 column 7"},
-    {"{\"op\":\"newKey\",5:1}",
-     "bad request: key must be a string at line 1 column 16"},
-    {"{\"op\":\"newKey\",\"x\":[1,]}",
-     "bad request: trailing comma at line 1 column 23"},
-    {"{\"op\":\"newKey\",\"x\":[1 2]}",
-     "bad request: expected `,` or `]` at line 1 column 23"},
-    {"{\"op\":\"newKey\",\"x\":01}",
-     "bad request: invalid number at line 1 column 21"},
-    {"{\"op\":\"newKey\",\"x\":1.}",
-     "bad request: invalid number at line 1 column 22"},
-    {"{\"op\":\"newKey\",\"x\":1.e5}",
-     "bad request: invalid number at line 1 column 22"},
-    {"{\"op\":\"newKey\",\"x\":1e}",
-     "bad request: invalid number at line 1 column 22"},
-    {"{\"op\":\"newKey\",\"x\":-}",
-     "bad request: invalid number at line 1 column 21"},
-    {"{\"op\":\"newKey\",\"x\":1e999}",
-     "bad request: number out of range at line 1 column 24"},
-    {"{\"op\":\"newKey\",\"x\":tru}",
-     "bad request: expected ident at line 1 column 23"},
-    {"{\"op\":\"newKey\",\"x\":nul}",
-     "bad request: expected ident at line 1 column 23"},
-    {"{\"op\":\"newKey\",\"x\":\"\\x\"}",
-     "bad request: invalid escape at line 1 column 22"},
+     "bad request: unknown variant `NewKey`, expected one of `newKey`, `parseKey`, `keyInfo`, "
+     "`wif`, `decodeAddress`, `depositAddress`, `pegOutData`, `parseDoge`, `formatDoge`, "
+     "`planPayment`, `decodeTx`, `buildPayment` at line 1 column 9"},
+    {"\"newKey\"", "bad request: invalid type: string \"newKey\", expected internally tagged enum "
+                   "Request at line 1 column 8"},
+    {"5", "bad request: invalid type: integer `5`, expected internally tagged enum Request at line "
+          "1 column 1"},
+    {"null", "bad request: invalid type: unit value, expected internally tagged enum Request at "
+             "line 1 column 4"},
+    {"true", "bad request: invalid type: boolean `true`, expected internally tagged enum Request "
+             "at line 1 column 4"},
+    {"-0", "bad request: invalid type: floating point `-0.0`, expected internally tagged enum "
+           "Request at line 1 column 2"},
+    {"1.5", "bad request: invalid type: floating point `1.5`, expected internally tagged enum "
+            "Request at line 1 column 3"},
+    {"]", "bad request: expected value at line 1 column 1"},
+    {"{\"op\":\"newKey\",}", "bad request: trailing comma at line 1 column 16"},
+    {"{\"op\":\"newKey\" \"x\":1}", "bad request: expected `,` or `}` at line 1 column 16"},
+    {"{\"op\" \"newKey\"}", "bad request: expected `:` at line 1 column 7"},
+    {"{\"op\":\"newKey\",5:1}", "bad request: key must be a string at line 1 column 16"},
+    {"{\"op\":\"newKey\",\"x\":[1,]}", "bad request: trailing comma at line 1 column 23"},
+    {"{\"op\":\"newKey\",\"x\":[1 2]}", "bad request: expected `,` or `]` at line 1 column 23"},
+    {"{\"op\":\"newKey\",\"x\":01}", "bad request: invalid number at line 1 column 21"},
+    {"{\"op\":\"newKey\",\"x\":1.}", "bad request: invalid number at line 1 column 22"},
+    {"{\"op\":\"newKey\",\"x\":1.e5}", "bad request: invalid number at line 1 column 22"},
+    {"{\"op\":\"newKey\",\"x\":1e}", "bad request: invalid number at line 1 column 22"},
+    {"{\"op\":\"newKey\",\"x\":-}", "bad request: invalid number at line 1 column 21"},
+    {"{\"op\":\"newKey\",\"x\":1e999}", "bad request: number out of range at line 1 column 24"},
+    {"{\"op\":\"newKey\",\"x\":tru}", "bad request: expected ident at line 1 column 23"},
+    {"{\"op\":\"newKey\",\"x\":nul}", "bad request: expected ident at line 1 column 23"},
+    {"{\"op\":\"newKey\",\"x\":\"\\x\"}", "bad request: invalid escape at line 1 column 22"},
     {"{\"op\":\"newKey\",\"x\":\"\\ud800\"}",
      "bad request: unexpected end of hex escape at line 1 column 27"},
     {"{\"op\":\"newKey\",\"x\":\"\\udc00\"}",
      "bad request: lone leading surrogate in hex escape at line 1 column 26"},
     {"{\"op\":\"newKey\",\"x\":\"\\ud800\\u0041\"}",
      "bad request: lone leading surrogate in hex escape at line 1 column 32"},
-    {"{\"op\":\"newKey\",\"x\":\"\\u12\"}",
-     "bad request: invalid escape at line 1 column 25"},
+    {"{\"op\":\"newKey\",\"x\":\"\\u12\"}", "bad request: invalid escape at line 1 column 25"},
     {"{\"op\":\"newKey\",\"x\":\"abc",
      "bad request: EOF while parsing a string at line 1 column 23"},
-    {"{\"op\":\"newKey\",\"x\":\"a\tb\"}",
-     "bad request: control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
-    {"{\"op\":\"newKey\"",
-     "bad request: EOF while parsing an object at line 1 column 14"},
-    {"{\"op\":\"newKey\",",
-     "bad request: EOF while parsing a value at line 1 column 15"},
-    {"{\"op\"",
-     "bad request: EOF while parsing an object at line 1 column 5"},
-    {"{\"op\":",
-     "bad request: EOF while parsing a value at line 1 column 6"},
-    {"{",
-     "bad request: EOF while parsing an object at line 1 column 1"},
-    {"[",
-     "bad request: EOF while parsing a list at line 1 column 1"},
-    {"[\"newKey\",",
-     "bad request: EOF while parsing a value at line 1 column 10"},
-    {"[\"newKey\"",
-     "bad request: EOF while parsing a list at line 1 column 9"},
-    {"[\"newKey\" 1]",
-     "bad request: expected `,` or `]` at line 1 column 11"},
+    {"{\"op\":\"newKey\",\"x\":\"a\tb\"}", "bad request: control character (\\u0000-\\u001F) found "
+                                           "while parsing a string at line 1 column 22"},
+    {"{\"op\":\"newKey\"", "bad request: EOF while parsing an object at line 1 column 14"},
+    {"{\"op\":\"newKey\",", "bad request: EOF while parsing a value at line 1 column 15"},
+    {"{\"op\"", "bad request: EOF while parsing an object at line 1 column 5"},
+    {"{\"op\":", "bad request: EOF while parsing a value at line 1 column 6"},
+    {"{", "bad request: EOF while parsing an object at line 1 column 1"},
+    {"[", "bad request: EOF while parsing a list at line 1 column 1"},
+    {"[\"newKey\",", "bad request: EOF while parsing a value at line 1 column 10"},
+    {"[\"newKey\"", "bad request: EOF while parsing a list at line 1 column 9"},
+    {"[\"newKey\" 1]", "bad request: expected `,` or `]` at line 1 column 11"},
 };
 
 } // namespace
@@ -224,9 +205,11 @@ TEST(Reader, NestingUpTo127LevelsIsRead)
                std::string(levels - 1, ']') + "}";
     };
     EXPECT_EQ(askText(nested(127)).substr(0, 8), "{\"key\":\"");
-    EXPECT_EQ(errorOfText(nested(128)), "bad request: recursion limit exceeded at line 1 column 146");
-    EXPECT_EQ(errorOfText("[" + std::string(200, '[')),
-              "bad request: invalid type: sequence, expected variant identifier at line 1 column 1");
+    EXPECT_EQ(errorOfText(nested(128)),
+              "bad request: recursion limit exceeded at line 1 column 146");
+    EXPECT_EQ(
+        errorOfText("[" + std::string(200, '[')),
+        "bad request: invalid type: sequence, expected variant identifier at line 1 column 1");
     // Deep nesting never exhausts the stack.
     EXPECT_EQ(errorOfText("{\"op\":\"newKey\",\"x\":" + std::string(100000, '{')),
               "bad request: key must be a string at line 1 column 21");
@@ -238,7 +221,8 @@ TEST(Reader, TextBeforeTheReader)
 {
     EXPECT_EQ(errorOfText("\xff"), "request is not UTF-8");
     EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xc3\x28\"}"), "request is not UTF-8");
-    EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xed\xa0\x80\"}"), "request is not UTF-8");
+    EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xed\xa0\x80\"}"),
+              "request is not UTF-8");
     EXPECT_EQ(errorOfText("{\"op\":\"parseKey\",\"text\":\"\xc0\xaf\"}"), "request is not UTF-8");
     char *answer = wallet_core_request(nullptr);
     EXPECT_STREQ(answer, "{\"error\":\"no request\"}");
@@ -253,8 +237,9 @@ TEST(Reader, TextBeforeTheReader)
 TEST(Reader, FieldsInAnyFormAndOrder)
 {
     // Escapes, unknown keys, white space, the array form of records, "op" last.
-    EXPECT_EQ(askText("{\"text\":\"\\u0031\\u0032.5\",\"x\":[1,{\"y\":null}],\"op\":\"parseDoge\"}"),
-              "{\"koinu\":\"1250000000\"}");
+    EXPECT_EQ(
+        askText("{\"text\":\"\\u0031\\u0032.5\",\"x\":[1,{\"y\":null}],\"op\":\"parseDoge\"}"),
+        "{\"koinu\":\"1250000000\"}");
     EXPECT_EQ(askText(" \r\n\t[\"parseDoge\" , \" 12.5\\t\"]\n"), "{\"koinu\":\"1250000000\"}");
     EXPECT_EQ(askText("{\"op\":\"formatDoge\",\"koinu\":1250000000,\"versions\":\"ignored\"}"),
               "{\"doge\":\"12.5\"}");
@@ -297,13 +282,15 @@ TEST(Reader, FoundValuesAreNamedExactly)
         {"-0.0", "floating point `-0.0`"},
         {"123456789012345678901", "floating point `123456789012345680000.0`"},
         {"-9223372036854775809", "floating point `-9223372036854776000.0`"},
-        {"\"tab\\there \\\"q\\\" \\\\ \\u0001 \\u00e9\"", "string \"tab\\there \\\"q\\\" \\\\ \\u{1} \xc3\xa9\""},
+        {"\"tab\\there \\\"q\\\" \\\\ \\u0001 \\u00e9\"",
+         "string \"tab\\there \\\"q\\\" \\\\ \\u{1} \xc3\xa9\""},
     };
     for (const Named &c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(errorOfText(std::string("{\"op\":\"wif\",\"key\":\"k\",\"versions\":{\"p2pkh\":") +
-                          c.value + ",\"p2sh\":1,\"wif\":1}}"),
-                  std::string("bad request: invalid type: ") + c.found + ", expected u8");
+        EXPECT_EQ(
+            errorOfText(std::string("{\"op\":\"wif\",\"key\":\"k\",\"versions\":{\"p2pkh\":") +
+                        c.value + ",\"p2sh\":1,\"wif\":1}}"),
+            std::string("bad request: invalid type: ") + c.found + ", expected u8");
     }
     EXPECT_EQ(errorOfText("{\"op\":\"wif\",\"key\":\"k\",\"versions\":[-9223372036854775808,1,1]}"),
               "bad request: invalid value: integer `-9223372036854775808`, expected u8");
@@ -342,7 +329,8 @@ TEST(Reader, StringsEndAndEscapeAtEveryPlace)
             std::string text = "\"" + before + control + after + "\"";
             EXPECT_EQ(faultOf(text),
                       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                      "column " + std::to_string(at + 2));
+                      "column " +
+                          std::to_string(at + 2));
         }
         EXPECT_EQ(faultOf("\"" + before + after), "EOF while parsing a string at line 1 column " +
                                                       std::to_string(1 + at + after.size()));

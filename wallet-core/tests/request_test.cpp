@@ -2,8 +2,8 @@
 // each operation checks its fields.
 #include "lib/keys.h"
 #include "lib/transaction.h"
-#include "wallet_core.h"
 #include "test_support.h"
+#include "wallet_core.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -49,16 +49,20 @@ Funding funding(Koinu value)
     Funding f;
     f.hex = toHex(bytes);
     f.txid = txidOf(bytes);
-    f.utxo = {{"txid", f.txid}, {"vout", 0}, {"value", std::to_string(value)},
-              {"script", kScript1}, {"confirmations", 3}};
+    f.utxo = {{"txid", f.txid},
+              {"vout", 0},
+              {"value", std::to_string(value)},
+              {"script", kScript1},
+              {"confirmations", 3}};
     return f;
 }
 
 json plan(const std::string &amount)
 {
     Funding f = funding(10'000'000);
-    return {{"op", "planPayment"}, {"fromAddress", kAddress1}, {"toAddress", kP2pkh},
-            {"utxos", json::array({f.utxo})}, {"rawTxs", {{f.txid, f.hex}}}, {"amount", amount}};
+    return {{"op", "planPayment"},         {"fromAddress", kAddress1},
+            {"toAddress", kP2pkh},         {"utxos", json::array({f.utxo})},
+            {"rawTxs", {{f.txid, f.hex}}}, {"amount", amount}};
 }
 
 } // namespace
@@ -79,17 +83,20 @@ TEST(Request, KeyOperations)
               "{\"address\":\"" + kAddress1 +
                   "\",\"hash160\":\"751e76e8199196d454941c45d1b3a323f1433bd6\",\"publicKey\":"
                   "\"0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798\","
-                  "\"script\":\"" + kScript1 + "\"}");
+                  "\"script\":\"" +
+                  kScript1 + "\"}");
     EXPECT_EQ(ask({{"op", "wif"}, {"key", kKey1}}),
               "{\"wif\":\"QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot\"}");
-    EXPECT_EQ(ask({{"op", "parseKey"}, {"text", " QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot\n"}}),
+    EXPECT_EQ(ask({{"op", "parseKey"},
+                   {"text", " QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot\n"}}),
               "{\"key\":\"" + kKey1 + "\"}");
     EXPECT_EQ(ask({{"op", "parseKey"}, {"text", std::string(63, '0') + "A"}}),
               "{\"key\":\"" + std::string(63, '0') + "a\"}");
     // Other version bytes change the address and the WIF.
     json versions = {{"p2pkh", 113}, {"p2sh", 196}, {"wif", 241}};
     EXPECT_EQ(answerOf({{"op", "keyInfo"}, {"key", kKey1}, {"versions", versions}})["address"]
-                  .get<std::string>()[0], 'n');
+                  .get<std::string>()[0],
+              'n');
     EXPECT_NE(ask({{"op", "wif"}, {"key", kKey1}, {"versions", versions}}),
               ask({{"op", "wif"}, {"key", kKey1}}));
     EXPECT_EQ(errorOf({{"op", "wif"}, {"key", "xyz"}}), "key is not hex");
@@ -105,8 +112,9 @@ TEST(Request, AddressOperations)
     EXPECT_EQ(ask({{"op", "decodeAddress"}, {"address", kP2pkh}, {"versions", nullptr}}),
               "{\"hash160\":\"56d9b1d684d5abef32134ebc6883d75d3a53e9be\",\"kind\":0,"
               "\"script\":\"76a91456d9b1d684d5abef32134ebc6883d75d3a53e9be88ac\"}");
-    EXPECT_EQ(errorOf({{"op", "decodeAddress"}, {"address", kP2pkh}, {"versions", {{"p2pkh", 30}}}}),
-              "bad request: missing field `p2sh`");
+    EXPECT_EQ(
+        errorOf({{"op", "decodeAddress"}, {"address", kP2pkh}, {"versions", {{"p2pkh", 30}}}}),
+        "bad request: missing field `p2sh`");
     EXPECT_EQ(errorOf({{"op", "decodeAddress"}, {"address", "D"}}), "too short");
 
     EXPECT_EQ(ask({{"op", "pegOutData"}, {"address", kP2sh}}),
@@ -117,11 +125,12 @@ TEST(Request, AddressOperations)
                      {"02c6047f9441ed7d6d3045406e95c07cd85c778e4b8cef3ca7abac09b95c709ee5",
                       "02F9308A019258C31049344F85F89D5229B531C845836F99B08601F113BCE036F9",
                       "02e493dbf1c10d80f3581e4904930b1404cc6c13900ee0758474fa94abe8c4cd13"}}};
-    EXPECT_EQ(ask({{"op", "depositAddress"}, {"address", kAddress1}, {"signers", signers}}),
-              "{\"address\":\"9uyL6CKThVtk44MqCsfNpArbuGRPuZM3Eh\",\"redeemScript\":\"1500751e76e8199"
-              "196d454941c45d1b3a323f1433bd675522102c6047f9441ed7d6d3045406e95c07cd85c778e4b8cef3"
-              "ca7abac09b95c709ee52102f9308a019258c31049344f85f89d5229b531c845836f99b08601f113bce"
-              "036f92102e493dbf1c10d80f3581e4904930b1404cc6c13900ee0758474fa94abe8c4cd1353ae\"}");
+    EXPECT_EQ(
+        ask({{"op", "depositAddress"}, {"address", kAddress1}, {"signers", signers}}),
+        "{\"address\":\"9uyL6CKThVtk44MqCsfNpArbuGRPuZM3Eh\",\"redeemScript\":\"1500751e76e8199"
+        "196d454941c45d1b3a323f1433bd675522102c6047f9441ed7d6d3045406e95c07cd85c778e4b8cef3"
+        "ca7abac09b95c709ee52102f9308a019258c31049344f85f89d5229b531c845836f99b08601f113bce"
+        "036f92102e493dbf1c10d80f3581e4904930b1404cc6c13900ee0758474fa94abe8c4cd1353ae\"}");
     // The address is decoded before the signers are looked at.
     json badSigners = {{"required", 0}, {"publicKeys", json::array()}};
     EXPECT_EQ(errorOf({{"op", "depositAddress"}, {"address", "x0"}, {"signers", badSigners}}),
@@ -163,8 +172,9 @@ TEST(Request, PaymentFieldsAreCheckedInOrder)
         EXPECT_EQ(errorOf(r), "the amount and the fee are too large");
         json empty = r;
         empty["utxos"] = json::array();
-        EXPECT_EQ(errorOf(empty),
-                  "not enough confirmed DOGE: have 0, need 184467440737.09551615 including the fee");
+        EXPECT_EQ(
+            errorOf(empty),
+            "not enough confirmed DOGE: have 0, need 184467440737.09551615 including the fee");
         r["amount"] = "+100000";
         EXPECT_TRUE(answerOf(r).contains(std::string(op) == "planPayment" ? "outputs" : "hex"));
         // Amount before data, data before planning.
@@ -202,14 +212,23 @@ TEST(Request, DataOutputs)
     r["data"] = "4F524E4F00" + std::string(40, 'a');
     a = answerOf(r);
     ASSERT_EQ(a["outputs"].size(), 3u);
-    EXPECT_EQ(a["outputs"][1].dump(),
-              "{\"data\":\"4f524e4f00" + std::string(40, 'a') + "\",\"kind\":\"data\",\"script\":\"6a19"
-              "4f524e4f00" + std::string(40, 'a') + "\",\"value\":\"0\",\"withdrawalTo\":\"" +
-                  encodeAddress({[] { Hash160 h; h.fill(0xaa); return h; }(), AddressKind::PayToPubkeyHash},
-                                Versions{}) + "\"}");
+    EXPECT_EQ(a["outputs"][1].dump(), "{\"data\":\"4f524e4f00" + std::string(40, 'a') +
+                                          "\",\"kind\":\"data\",\"script\":\"6a19"
+                                          "4f524e4f00" +
+                                          std::string(40, 'a') +
+                                          "\",\"value\":\"0\",\"withdrawalTo\":\"" +
+                                          encodeAddress({[] {
+                                                             Hash160 h;
+                                                             h.fill(0xaa);
+                                                             return h;
+                                                         }(),
+                                                         AddressKind::PayToPubkeyHash},
+                                                        Versions{}) +
+                                          "\"}");
     EXPECT_EQ(a["outputs"][0].dump(),
-              "{\"address\":\"" + kP2pkh + "\",\"kind\":\"address\",\"script\":"
-              "\"76a91456d9b1d684d5abef32134ebc6883d75d3a53e9be88ac\",\"value\":\"2000000\"}");
+              "{\"address\":\"" + kP2pkh +
+                  "\",\"kind\":\"address\",\"script\":"
+                  "\"76a91456d9b1d684d5abef32134ebc6883d75d3a53e9be88ac\",\"value\":\"2000000\"}");
     r["data"] = std::string(512, 'a');
     EXPECT_EQ(errorOf(r), "push too large");
 }
@@ -230,6 +249,11 @@ TEST(Request, DecodeTx)
     EXPECT_EQ(errorOf({{"op", "decodeTx"}, {"hex", " " + f.hex}}), "transaction is not hex");
     EXPECT_EQ(errorOf({{"op", "decodeTx"}, {"hex", "01000000ff"}}), "transaction too large");
     // An output that is neither an address nor data.
-    EXPECT_EQ(answerOf({{"op", "decodeTx"}, {"hex", "0100000000" "01" "0700000000000000" "0151"}})["outputs"][0].dump(),
+    EXPECT_EQ(answerOf({{"op", "decodeTx"},
+                        {"hex", "0100000000"
+                                "01"
+                                "0700000000000000"
+                                "0151"}})["outputs"][0]
+                  .dump(),
               "{\"kind\":\"other\",\"script\":\"51\",\"value\":\"7\"}");
 }

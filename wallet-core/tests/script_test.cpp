@@ -18,17 +18,19 @@ std::string repeatHex(const char *byte, int n)
 }
 
 const DecodedAddress kWallet{[] {
-    Hash160 h;
-    for (int i = 0; i < 20; ++i)
-        h[i] = static_cast<std::uint8_t>(i + 1);
-    return h;
-}(), AddressKind::PayToPubkeyHash};
+                                 Hash160 h;
+                                 for (int i = 0; i < 20; ++i)
+                                     h[i] = static_cast<std::uint8_t>(i + 1);
+                                 return h;
+                             }(),
+                             AddressKind::PayToPubkeyHash};
 
 // 33 bytes: 02 or 03, 31 bytes of a pattern, and the key's number.
 std::string signerKey(int i)
 {
     static const char digits[] = "0123456789abcdef";
-    return (i % 2 ? "03" : "02") + repeatHex(i % 2 ? "ab" : "cd", 31) + digits[i / 16] + digits[i % 16];
+    return (i % 2 ? "03" : "02") + repeatHex(i % 2 ? "ab" : "cd", 31) + digits[i / 16] +
+           digits[i % 16];
 }
 
 Signers signers(int required, int count)
@@ -90,7 +92,7 @@ TEST(ClassifyOutput, Templates)
         {"6a", OutputClass::Kind::Other, ""},
         {"", OutputClass::Kind::Other, ""},
         {"6a4b" + repeatHex("22", 75), OutputClass::Kind::Data, repeatHex("22", 75)},
-        {"6a4c" , OutputClass::Kind::Other, ""},
+        {"6a4c", OutputClass::Kind::Other, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -116,7 +118,11 @@ TEST(ClassifyOutput, PegOutPayloads)
         {orno + "02" + h, false, {}},
         {orno + "00" + h.substr(2), false, {}},
         {orno + "00" + h + "44", false, {}},
-        {"4f524e50" "00" + h, false, {}},
+        {"4f524e50"
+         "00" +
+             h,
+         false,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.data);
@@ -136,10 +142,12 @@ TEST(DescribeOutput, AddressesDataAndOther)
 {
     Hash160 h;
     h.fill(0x44);
-    OutputDescription p2sh = describeOutput(7, outputScript(h, AddressKind::PayToScriptHash), Versions{});
+    OutputDescription p2sh =
+        describeOutput(7, outputScript(h, AddressKind::PayToScriptHash), Versions{});
     EXPECT_TRUE(p2sh.address[0] == '9' || p2sh.address[0] == 'A');
     EXPECT_EQ(p2sh.address, encodeAddress({h, AddressKind::PayToScriptHash}, Versions{}));
-    OutputDescription p2pkh = describeOutput(7, outputScript(h, AddressKind::PayToPubkeyHash), Versions{});
+    OutputDescription p2pkh =
+        describeOutput(7, outputScript(h, AddressKind::PayToPubkeyHash), Versions{});
     EXPECT_EQ(p2pkh.address[0], 'D');
 
     DecodedAddress payout{h, AddressKind::PayToScriptHash};
@@ -173,8 +181,7 @@ TEST(DepositScript, Layout)
 
     DecodedAddress scriptWallet{kWallet.hash, AddressKind::PayToScriptHash};
     EXPECT_EQ(toHex(depositRedeemScript(scriptWallet, s)).substr(0, 4), "1501");
-    EXPECT_EQ(depositAddress(kWallet, s, Versions{}),
-              base58CheckEncode(22, hash160(script)));
+    EXPECT_EQ(depositAddress(kWallet, s, Versions{}), base58CheckEncode(22, hash160(script)));
 }
 
 TEST(DepositScript, SignerOrderAndWalletMatter)

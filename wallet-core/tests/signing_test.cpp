@@ -5,8 +5,8 @@
 #include "lib/planning.h"
 #include "lib/script.h"
 #include "lib/signing.h"
-#include "wallet_core.h"
 #include "test_support.h"
+#include "wallet_core.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -233,11 +233,11 @@ TEST(Signing, SignedTransactionLayout)
         Transaction allScripts;
         for (std::size_t j = 0; j < 3; ++j) {
             withSignature.inputs.push_back({plan.inputs[j].txid, plan.inputs[j].vout,
-                                            j == 1 ? plan.fromScript
+                                            j == 1   ? plan.fromScript
                                             : j == 0 ? tx.inputs[0].script
                                                      : Bytes{}});
-            allScripts.inputs.push_back({plan.inputs[j].txid, plan.inputs[j].vout,
-                                         plan.fromScript});
+            allScripts.inputs.push_back(
+                {plan.inputs[j].txid, plan.inputs[j].vout, plan.fromScript});
         }
         withSignature.outputs = allScripts.outputs = plan.outputs;
         for (Transaction *t : {&withSignature, &allScripts}) {
@@ -290,10 +290,12 @@ TEST(Signing, OnlyTheOwnerSigns)
     Bytes longer = own;
     longer.push_back(0x00);
     Bytes p2sh = outputScript(hash160(compressedPublicKey(key)), AddressKind::PayToScriptHash);
-    for (const Bytes &from : {keyScript(testKey(kKey2)), sameHashOtherForm, longer, p2sh, Bytes{}}) {
+    for (const Bytes &from :
+         {keyScript(testKey(kKey2)), sameHashOtherForm, longer, p2sh, Bytes{}}) {
         Plan plan = makePlan(key, 2);
         plan.fromScript = from;
-        EXPECT_EQ(failureOf([&] { signPlan(key, plan); }), "this key does not own the plan's inputs");
+        EXPECT_EQ(failureOf([&] { signPlan(key, plan); }),
+                  "this key does not own the plan's inputs");
     }
 }
 
@@ -324,9 +326,11 @@ TEST(Signing, BuildPaymentReadsBackAsPlanned)
         std::string txid = txidOf(bytes);
         rawTxs[txid] = toHex(bytes);
         for (int vout : {1, 2})
-            utxos.push_back({{"txid", txid}, {"vout", vout},
+            utxos.push_back({{"txid", txid},
+                             {"vout", vout},
                              {"value", std::to_string(prev.outputs[vout].value)},
-                             {"script", toHex(own)}, {"confirmations", 2}});
+                             {"script", toHex(own)},
+                             {"confirmations", 2}});
     }
     // Largest first: 30,000,001, 30,000,000, then the first 20,000,000.
     expectedInputs = {utxos[2]["txid"].get<std::string>() + ":1",
@@ -337,9 +341,9 @@ TEST(Signing, BuildPaymentReadsBackAsPlanned)
     for (bool withData : {false, true}) {
         for (Koinu amount : {65'000'000u, 79'000'000u}) { // change, then none
             SCOPED_TRACE(std::to_string(amount) + (withData ? " with data" : ""));
-            json request = {{"op", "buildPayment"}, {"key", kKey2}, {"utxos", utxos},
-                            {"rawTxs", rawTxs}, {"toAddress", payee},
-                            {"amount", std::to_string(amount)}};
+            json request = {{"op", "buildPayment"}, {"key", kKey2},
+                            {"utxos", utxos},       {"rawTxs", rawTxs},
+                            {"toAddress", payee},   {"amount", std::to_string(amount)}};
             if (withData)
                 request["data"] = "4f524e4f00" + std::string(40, '7');
             json built = answerOf(request);
@@ -353,8 +357,8 @@ TEST(Signing, BuildPaymentReadsBackAsPlanned)
             json planned = answerOf(plan);
             ASSERT_TRUE(planned.contains("outputs")) << planned.dump();
             EXPECT_EQ(built["fee"], planned["fee"]);
-            EXPECT_EQ(planned["outputs"].size(), 1u + (withData ? 1 : 0) +
-                                                     (amount == 65'000'000u ? 1 : 0));
+            EXPECT_EQ(planned["outputs"].size(),
+                      1u + (withData ? 1 : 0) + (amount == 65'000'000u ? 1 : 0));
 
             json decoded = answerOf({{"op", "decodeTx"}, {"hex", built["hex"]}});
             EXPECT_EQ(decoded["txid"], built["txid"]);
@@ -370,8 +374,8 @@ TEST(Signing, BuildPaymentReadsBackAsPlanned)
     }
 
     // A key that does not own the outputs: they are not candidates.
-    json request = {{"op", "buildPayment"}, {"key", kKey1}, {"utxos", utxos}, {"rawTxs", rawTxs},
-                    {"toAddress", payee}, {"amount", "1000000"}};
+    json request = {{"op", "buildPayment"}, {"key", kKey1},       {"utxos", utxos},
+                    {"rawTxs", rawTxs},     {"toAddress", payee}, {"amount", "1000000"}};
     EXPECT_EQ(answerOf(request)["error"],
               "not enough confirmed DOGE: have 0, need 0.01 including the fee");
 }

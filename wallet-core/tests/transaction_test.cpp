@@ -27,8 +27,8 @@ TEST(CompactSize, Writes)
         std::uint64_t value;
         const char *bytes;
     } cases[] = {
-        {0, "00"}, {252, "fc"}, {253, "fdfd00"}, {65535, "fdffff"}, {65536, "fe00000100"},
-        {0xffffffff, "feffffffff"},
+        {0, "00"},         {252, "fc"},           {253, "fdfd00"},
+        {65535, "fdffff"}, {65536, "fe00000100"}, {0xffffffff, "feffffffff"},
     };
     for (const Case &c : cases) {
         Bytes out;
@@ -121,16 +121,28 @@ TEST(Transaction, DecodesLeniently)
         EXPECT_TRUE(d.outputs.empty());
     }
     EXPECT_NO_THROW(decodeTransaction(hex("010000000000")));
-    EXPECT_NO_THROW(decodeTransaction(hex("010000000000" "00000000" "deadbeef")));
+    EXPECT_NO_THROW(decodeTransaction(hex("010000000000"
+                                          "00000000"
+                                          "deadbeef")));
     // An output whose script ends exactly at the end of the bytes.
-    DecodedTransaction d = decodeTransaction(hex("0100000000" "01" "0500000000000000" "02abcd"));
+    DecodedTransaction d = decodeTransaction(hex("0100000000"
+                                                 "01"
+                                                 "0500000000000000"
+                                                 "02abcd"));
     ASSERT_EQ(d.outputs.size(), 1u);
     EXPECT_EQ(d.outputs[0].value, 5u);
     // Non-minimal counts read as their value.
-    EXPECT_EQ(decodeTransaction(hex("01000000" "fd0000" "fd0000")).outputs.size(), 0u);
+    EXPECT_EQ(decodeTransaction(hex("01000000"
+                                    "fd0000"
+                                    "fd0000"))
+                  .outputs.size(),
+              0u);
     // A witness-form transaction: marker 00 is an input count of zero, flag 01 an output count.
-    DecodedTransaction w = decodeTransaction(
-        hex("01000000" "0001" "0100000000000000" "00" "00000000"));
+    DecodedTransaction w = decodeTransaction(hex("01000000"
+                                                 "0001"
+                                                 "0100000000000000"
+                                                 "00"
+                                                 "00000000"));
     EXPECT_TRUE(w.inputs.empty());
     EXPECT_EQ(w.outputs.size(), 1u);
 }
@@ -147,15 +159,38 @@ TEST(Transaction, DecodeFaults)
         {"010000", "truncated transaction"},
         {"0100000001" + std::string(60, 'a'), "truncated transaction"},
         // The script length reaches past the end once the sequence is counted.
-        {"0100000001" + input + "02abcd" "ffffff", "truncated transaction"},
+        {"0100000001" + input +
+             "02abcd"
+             "ffffff",
+         "truncated transaction"},
         {"0100000001" + input + "00ffffffff", "truncated transaction"}, // no output count
-        {"0100000000" "01" "05000000000000", "truncated transaction"},
-        {"0100000000" "01" "0500000000000000" "03abcd", "truncated transaction"},
-        {"01000000" "ff", "transaction too large"},
-        {"0100000000" "01" "0500000000000000" "ff", "transaction too large"},
+        {"0100000000"
+         "01"
+         "05000000000000",
+         "truncated transaction"},
+        {"0100000000"
+         "01"
+         "0500000000000000"
+         "03abcd",
+         "truncated transaction"},
+        {"01000000"
+         "ff",
+         "transaction too large"},
+        {"0100000000"
+         "01"
+         "0500000000000000"
+         "ff",
+         "transaction too large"},
         // Four billion inputs declared, a few bytes given: no room is reserved for them.
-        {"01000000" "feffffffff" "0011223344", "truncated transaction"},
-        {"01000000" "00" "feffffffff" "0011223344", "truncated transaction"},
+        {"01000000"
+         "feffffffff"
+         "0011223344",
+         "truncated transaction"},
+        {"01000000"
+         "00"
+         "feffffffff"
+         "0011223344",
+         "truncated transaction"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);

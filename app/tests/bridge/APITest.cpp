@@ -1,20 +1,24 @@
 // The bridge client against a real HTTPS server on 127.0.0.1 whose certificate comes from an
 // authority that only these tests trust.
-#include "API.h"
+#include "bridge/API.h"
 #include "FakeBridge.h"
-#include "Printing.h"
 #include "TestAuthority.h"
+#include "support/AwaitTask.h"
+#include "support/Printing.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+using namespace orvanta;
+using orvanta::test::settle;
 
 using namespace std::chrono_literals;
 using Answer = FakeBridge::Answer;
@@ -22,14 +26,17 @@ using Framing = FakeBridge::Answer::Framing;
 
 namespace {
 
-const QString txid = QStringLiteral("4a5e1e4baab89f3a32518a88c31bc87f618f76673e2cc77ab2127b7afdeda33b");
+const QString txid =
+    QStringLiteral("4a5e1e4baab89f3a32518a88c31bc87f618f76673e2cc77ab2127b7afdeda33b");
 const QString address = QStringLiteral("D8vFz4p1L37jdg9xpF6MfKBvQEkwGG5qQj");
 
-const QByteArray infoAnswer = R"({"dogecoinNetwork":"main","orvantaNetwork":"orvanta","pegAddress":"9p",
+const QByteArray infoAnswer =
+    R"({"dogecoinNetwork":"main","orvantaNetwork":"orvanta","pegAddress":"9p",
   "reserveAddress":"Dr","signers":{"required":1,"publicKeys":["02aa"]},"depositConfirmations":40,
   "vmFee":"1","dogeFee":"2","minDeposit":"10","minPegOut":"5","maxDeposit":"1000","maxCirculating":"9"})";
 const QByteArray statusAnswer = R"({"orvantaHeight":7,"dogecoinHeight":9})";
-const QByteArray viewAnswer = R"({"address":"D8v","confirmed":"1.5","pending":"0","utxos":[],"history":[]})";
+const QByteArray viewAnswer =
+    R"({"address":"D8v","confirmed":"1.5","pending":"0","utxos":[],"history":[]})";
 
 // What a request ended in: a result text, an APIError, or a reader failure.
 struct Outcome {
@@ -38,35 +45,8 @@ struct Outcome {
     qint64 status = -1;
 };
 
-// Runs the event loop until task ends, and returns its value or its exception. (QCoro's own
-// waitFor never returns when the task throws.) Gives up after 20 seconds so that a fault cannot
-// hang the test.
-template <typename T>
-std::pair<std::optional<T>, std::exception_ptr> settle(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-    const auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    run();
-    if (!done) {
-        QTimer::singleShot(20s, &loop, [&] { loop.quit(); });
-        loop.exec();
-    }
-    if (!done)
-        error = std::make_exception_ptr(std::runtime_error("the request did not end"));
-    return {std::move(value), error};
-}
-
-Outcome outcomeOfError(const std::exception_ptr &error) {
+Outcome outcomeOfError(const std::exception_ptr &error)
+{
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
@@ -79,48 +59,34 @@ Outcome outcomeOfError(const std::exception_ptr &error) {
 }
 
 template <typename T>
-Outcome outcomeOf(QCoro::Task<T> task, const std::function<QString(const T &)> &describe) {
+Outcome outcomeOf(QCoro::Task<T> task, const std::function<QString(const T &)> &describe)
+{
     auto [value, error] = settle(std::move(task));
     if (error)
         return outcomeOfError(error);
     return {Outcome::value, describe(*value)};
 }
 
-Outcome outcomeOf(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    const auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    run();
-    if (!done) {
-        QTimer::singleShot(20s, &loop, [&] { loop.quit(); });
-        loop.exec();
-    }
-    if (!done)
-        return {Outcome::otherError, QStringLiteral("the request did not end")};
-    if (error)
+Outcome outcomeOf(QCoro::Task<> task)
+{
+    if (const std::exception_ptr error = settle(std::move(task)))
         return outcomeOfError(error);
     return {Outcome::value, {}};
 }
 
-Outcome infoOutcome(API &api) {
+Outcome infoOutcome(API &api)
+{
     return outcomeOf<BridgeInfo>(api.info(), [](const BridgeInfo &i) { return i.dogecoinNetwork; });
 }
 
-Outcome textOutcome(QCoro::Task<QString> task) {
+Outcome textOutcome(QCoro::Task<QString> task)
+{
     return outcomeOf<QString>(std::move(task), [](const QString &s) { return s; });
 }
 
 // A port on 127.0.0.1 that nothing listens on.
-quint16 closedPort() {
+quint16 closedPort()
+{
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
@@ -130,12 +96,14 @@ quint16 closedPort() {
 
 class BridgeClient : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(bridge.listen());
         api.setBase(bridge.url());
     }
 
-    API::Options options(std::chrono::milliseconds timeout = 5s, qint64 cap = 64 * 1024) const {
+    API::Options options(std::chrono::milliseconds timeout = 5s, qint64 cap = 64 * 1024) const
+    {
         API::Options o;
         o.caCertificates = {authority.certificate()};
         o.timeout = timeout;
@@ -160,57 +128,101 @@ struct EndpointCase {
 
 } // namespace
 
-TEST_F(BridgeClient, EveryEndpointAsksItsRequestAndReadsItsAnswer) {
+TEST_F(BridgeClient, EveryEndpointAsksItsRequestAndReadsItsAnswer)
+{
     const std::vector<EndpointCase> cases = {
-        {"info", [](API &a) { return infoOutcome(a); }, "GET", "/api/info", {}, Answer::json(200, infoAnswer), "main"},
+        {"info",
+         [](API &a) { return infoOutcome(a); },
+         "GET",
+         "/api/info",
+         {},
+         Answer::json(200, infoAnswer),
+         "main"},
         {"status",
          [](API &a) {
              return outcomeOf<BridgeStatus>(a.status(), [](const BridgeStatus &s) {
                  return QString::number(s.orvantaHeight) + "/" + QString::number(s.dogecoinHeight);
              });
          },
-         "GET", "/api/status", {}, Answer::json(200, statusAnswer), "7/9"},
+         "GET",
+         "/api/status",
+         {},
+         Answer::json(200, statusAnswer),
+         "7/9"},
         {"address view on Orvanta",
          [](API &a) {
-             return outcomeOf<AddressView>(a.addressView(address, Network::orvanta),
-                                           [](const AddressView &v) { return v.address + " " + v.confirmed; });
+             return outcomeOf<AddressView>(
+                 a.addressView(address, Network::orvanta),
+                 [](const AddressView &v) { return v.address + " " + v.confirmed; });
          },
-         "GET", "/api/address/" + address.toLatin1(), {}, Answer::json(200, viewAnswer), "D8v 1.5"},
+         "GET",
+         "/api/address/" + address.toLatin1(),
+         {},
+         Answer::json(200, viewAnswer),
+         "D8v 1.5"},
         {"address view on Dogecoin",
          [](API &a) {
              return outcomeOf<AddressView>(a.addressView(address, Network::dogecoin),
                                            [](const AddressView &v) { return v.address; });
          },
-         "GET", "/api/doge/address/" + address.toLatin1(), {}, Answer::json(200, viewAnswer), "D8v"},
-        {"watch a Dogecoin address", [](API &a) { return outcomeOf(a.watchDogecoinAddress(address)); }, "POST",
+         "GET",
+         "/api/doge/address/" + address.toLatin1(),
+         {},
+         Answer::json(200, viewAnswer),
+         "D8v"},
+        {"watch a Dogecoin address",
+         [](API &a) { return outcomeOf(a.watchDogecoinAddress(address)); }, "POST",
          "/api/doge/watch", R"({"address":")" + address.toLatin1() + R"("})",
          Answer::json(200, R"({"watching":true,"since":[1,2]})"), ""},
         {"deposits",
          [](API &a) {
-             return outcomeOf<QList<DepositEntry>>(a.deposits(address), [](const QList<DepositEntry> &d) {
-                 QStringList ids;
-                 for (const auto &e : d)
-                     ids << e.id();
-                 return ids.join(',');
-             });
+             return outcomeOf<QList<DepositEntry>>(a.deposits(address),
+                                                   [](const QList<DepositEntry> &d) {
+                                                       QStringList ids;
+                                                       for (const auto &e : d)
+                                                           ids << e.id();
+                                                       return ids.join(',');
+                                                   });
          },
-         "GET", "/api/deposits/" + address.toLatin1(), {},
-         Answer::json(200, R"([{"txid":"ab","vout":1,"amount":"5","confirmations":1,"required":6,"status":"waiting"},
+         "GET",
+         "/api/deposits/" + address.toLatin1(),
+         {},
+         Answer::json(
+             200,
+             R"([{"txid":"ab","vout":1,"amount":"5","confirmations":1,"required":6,"status":"waiting"},
                                {"txid":"cd","vout":0,"amount":"7","confirmations":6,"required":6,"status":"credited"}])"),
          "ab:1,cd:0"},
         {"payout status",
          [](API &a) {
-             return outcomeOf<PegOutStatus>(a.pegOutStatus(txid), [](const PegOutStatus &p) { return p.status; });
+             return outcomeOf<PegOutStatus>(a.pegOutStatus(txid),
+                                            [](const PegOutStatus &p) { return p.status; });
          },
-         "GET", "/api/pegout/" + txid.toLatin1(), {}, Answer::json(200, R"({"status":"pending"})"), "pending"},
-        {"raw transaction on Orvanta", [](API &a) { return textOutcome(a.rawTransaction(txid, Network::orvanta)); },
-         "GET", "/api/rawtx/" + txid.toLatin1(), {}, Answer::json(200, R"({"hex":"0100"})"), "0100"},
-        {"raw transaction on Dogecoin", [](API &a) { return textOutcome(a.rawTransaction(txid, Network::dogecoin)); },
-         "GET", "/api/doge/rawtx/" + txid.toLatin1(), {}, Answer::json(200, R"({"hex":"0200"})"), "0200"},
-        {"broadcast on Orvanta", [](API &a) { return textOutcome(a.broadcast("0100ab", Network::orvanta)); }, "POST",
+         "GET",
+         "/api/pegout/" + txid.toLatin1(),
+         {},
+         Answer::json(200, R"({"status":"pending"})"),
+         "pending"},
+        {"raw transaction on Orvanta",
+         [](API &a) { return textOutcome(a.rawTransaction(txid, Network::orvanta)); },
+         "GET",
+         "/api/rawtx/" + txid.toLatin1(),
+         {},
+         Answer::json(200, R"({"hex":"0100"})"),
+         "0100"},
+        {"raw transaction on Dogecoin",
+         [](API &a) { return textOutcome(a.rawTransaction(txid, Network::dogecoin)); },
+         "GET",
+         "/api/doge/rawtx/" + txid.toLatin1(),
+         {},
+         Answer::json(200, R"({"hex":"0200"})"),
+         "0200"},
+        {"broadcast on Orvanta",
+         [](API &a) { return textOutcome(a.broadcast("0100ab", Network::orvanta)); }, "POST",
          "/api/tx", R"({"hex":"0100ab"})", Answer::json(200, R"({"txid":"t1"})"), "t1"},
-        {"broadcast on Dogecoin", [](API &a) { return textOutcome(a.broadcast("0100cd", Network::dogecoin)); }, "POST",
-         "/api/doge/tx", R"({"hex":"0100cd"})", Answer::json(200, R"({"txid":"t2","note":"relayed"})"), "t2"},
+        {"broadcast on Dogecoin",
+         [](API &a) { return textOutcome(a.broadcast("0100cd", Network::dogecoin)); }, "POST",
+         "/api/doge/tx", R"({"hex":"0100cd"})",
+         Answer::json(200, R"({"txid":"t2","note":"relayed"})"), "t2"},
         {"deposit address", [](API &a) { return textOutcome(a.depositAddress(address)); }, "POST",
          "/api/deposit-address", R"({"address":")" + address.toLatin1() + R"("})",
          Answer::json(200, R"({"depositAddress":"9dep"})"), "9dep"},
@@ -239,7 +251,8 @@ TEST_F(BridgeClient, EveryEndpointAsksItsRequestAndReadsItsAnswer) {
     }
 }
 
-TEST_F(BridgeClient, BaseAndPathAreJoinedByOneSlash) {
+TEST_F(BridgeClient, BaseAndPathAreJoinedByOneSlash)
+{
     const struct {
         QString basePath;
         QByteArray target;
@@ -261,26 +274,32 @@ TEST_F(BridgeClient, BaseAndPathAreJoinedByOneSlash) {
     }
 }
 
-TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage) {
+TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage)
+{
     const struct {
         const char *name;
         Answer answer;
         qint64 status;
         QString message;
     } cases[] = {
-        {"404 with an error text", Answer::json(404, R"({"error":"address not watched"})"), 404, "address not watched"},
-        {"400 with an error text", Answer::json(400, R"({"error":"bad-txns-inputs-missingorspent","hint":"x"})"), 400,
+        {"404 with an error text", Answer::json(404, R"({"error":"address not watched"})"), 404,
+         "address not watched"},
+        {"400 with an error text",
+         Answer::json(400, R"({"error":"bad-txns-inputs-missingorspent","hint":"x"})"), 400,
          "bad-txns-inputs-missingorspent"},
-        {"503 with an error text", Answer::json(503, R"({"error":"dogecoin node is syncing"})"), 503,
-         "dogecoin node is syncing"},
-        {"503 with an HTML page", Answer::text(503, "<html><body>Service Unavailable</body></html>", "text/html"), 503,
+        {"503 with an error text", Answer::json(503, R"({"error":"dogecoin node is syncing"})"),
+         503, "dogecoin node is syncing"},
+        {"503 with an HTML page",
+         Answer::text(503, "<html><body>Service Unavailable</body></html>", "text/html"), 503,
          "request failed (503)"},
         {"400 with an empty body", Answer::json(400, ""), 400, "request failed (400)"},
-        {"404 without an error key", Answer::json(404, R"({"message":"nope"})"), 404, "request failed (404)"},
-        {"500 with a number beside the error", Answer::json(500, R"({"error":"boom","code":5})"), 500,
-         "request failed (500)"},
+        {"404 without an error key", Answer::json(404, R"({"message":"nope"})"), 404,
+         "request failed (404)"},
+        {"500 with a number beside the error", Answer::json(500, R"({"error":"boom","code":5})"),
+         500, "request failed (500)"},
         {"500 with a list", Answer::json(500, R"(["error"])"), 500, "request failed (500)"},
-        {"401 is not answered with credentials", Answer::json(401, R"({"error":"who are you"})"), 401, "who are you"},
+        {"401 is not answered with credentials", Answer::json(401, R"({"error":"who are you"})"),
+         401, "who are you"},
         {"302 is a refusal too", Answer::json(302, "{}"), 302, "request failed (302)"},
     };
     for (const auto &c : cases) {
@@ -293,7 +312,8 @@ TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage) {
     }
 }
 
-TEST_F(BridgeClient, AGoodStatusWithABadBodyIsTheReadersFailure) {
+TEST_F(BridgeClient, AGoodStatusWithABadBodyIsTheReadersFailure)
+{
     const struct {
         const char *name;
         Answer answer;
@@ -301,20 +321,27 @@ TEST_F(BridgeClient, AGoodStatusWithABadBodyIsTheReadersFailure) {
         const char *text;
     } cases[] = {
         {"empty body", Answer::json(200, ""), Outcome::readError, "is not JSON"},
-        {"HTML", Answer::text(200, "<html>hello</html>", "text/html"), Outcome::readError, "is not JSON"},
-        {"a record of the wrong shape", Answer::json(200, "[]"), Outcome::readError, "must be an object"},
-        {"a field of the wrong type", Answer::json(200, QByteArray(infoAnswer).replace(R"("vmFee":"1")", R"("vmFee":1)")),
+        {"HTML", Answer::text(200, "<html>hello</html>", "text/html"), Outcome::readError,
+         "is not JSON"},
+        {"a record of the wrong shape", Answer::json(200, "[]"), Outcome::readError,
+         "must be an object"},
+        {"a field of the wrong type",
+         Answer::json(200, QByteArray(infoAnswer).replace(R"("vmFee":"1")", R"("vmFee":1)")),
          Outcome::readError, "vmFee must be text"},
-        {"JSON cut short when the connection closed", [] {
+        {"JSON cut short when the connection closed",
+         [] {
              Answer a = Answer::json(200, QByteArray(infoAnswer).left(60));
              a.framing = Framing::closeDelimited;
              return a;
-         }(), Outcome::readError, "is not JSON"},
-        {"fewer bytes than announced", [] {
+         }(),
+         Outcome::readError, "is not JSON"},
+        {"fewer bytes than announced",
+         [] {
              Answer a = Answer::json(200, infoAnswer);
              a.framing = Framing::truncated;
              return a;
-         }(), Outcome::apiError, "Can't reach the bridge: "},
+         }(),
+         Outcome::apiError, "Can't reach the bridge: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +355,8 @@ TEST_F(BridgeClient, AGoodStatusWithABadBodyIsTheReadersFailure) {
     }
 }
 
-TEST_F(BridgeClient, DictionaryAnswersWithoutTheirKey) {
+TEST_F(BridgeClient, DictionaryAnswersWithoutTheirKey)
+{
     bridge.route("GET", "/api/rawtx/" + txid.toLatin1(), Answer::json(200, "{}"));
     Outcome raw = textOutcome(api.rawTransaction(txid, Network::orvanta));
     EXPECT_EQ(raw.kind, Outcome::apiError);
@@ -357,7 +385,8 @@ TEST_F(BridgeClient, DictionaryAnswersWithoutTheirKey) {
     EXPECT_EQ(outcomeOf(api.watchDogecoinAddress(address)).kind, Outcome::readError);
 }
 
-TEST_F(BridgeClient, NoAnswerMeansStatusZero) {
+TEST_F(BridgeClient, NoAnswerMeansStatusZero)
+{
     API refused(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort())), options());
     const Outcome outcome = infoOutcome(refused);
     EXPECT_EQ(outcome.kind, Outcome::apiError);
@@ -366,7 +395,8 @@ TEST_F(BridgeClient, NoAnswerMeansStatusZero) {
     EXPECT_GT(outcome.text.size(), QStringLiteral("Can't reach the bridge: ").size());
 }
 
-TEST_F(BridgeClient, TheTimeoutEndsAWaitingRequest) {
+TEST_F(BridgeClient, TheTimeoutEndsAWaitingRequest)
+{
     API impatient(bridge.url(), options(300ms));
     bridge.route("GET", "/api/status", Answer::held());
     const Outcome outcome =
@@ -376,7 +406,8 @@ TEST_F(BridgeClient, TheTimeoutEndsAWaitingRequest) {
     EXPECT_EQ(outcome.text, "Can't reach the bridge: the request timed out");
 }
 
-TEST_F(BridgeClient, CertificatesThatMustBeRejected) {
+TEST_F(BridgeClient, CertificatesThatMustBeRejected)
+{
     TestAuthority stranger(QStringLiteral("Someone else"));
     TestCertificateRequest otherHost;
     otherHost.dnsNames = {QStringLiteral("bridge.example")};
@@ -402,7 +433,8 @@ TEST_F(BridgeClient, CertificatesThatMustBeRejected) {
         const Outcome outcome = infoOutcome(client);
         EXPECT_EQ(outcome.kind, Outcome::apiError);
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_TRUE(outcome.text.startsWith("Can't reach the bridge: ")) << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.text.startsWith("Can't reach the bridge: "))
+            << outcome.text.toStdString();
         EXPECT_TRUE(impostor.requests().isEmpty());
     }
     // The same client setup does accept the trusted certificate.
@@ -410,7 +442,8 @@ TEST_F(BridgeClient, CertificatesThatMustBeRejected) {
     EXPECT_EQ(infoOutcome(api).kind, Outcome::value);
 }
 
-TEST_F(BridgeClient, WithoutTheTestAuthorityTheServerIsNotTrusted) {
+TEST_F(BridgeClient, WithoutTheTestAuthorityTheServerIsNotTrusted)
+{
     API::Options plain = options();
     plain.caCertificates.clear();
     API production(bridge.url(), plain);
@@ -421,7 +454,8 @@ TEST_F(BridgeClient, WithoutTheTestAuthorityTheServerIsNotTrusted) {
     EXPECT_TRUE(bridge.requests().isEmpty());
 }
 
-TEST_F(BridgeClient, OnlyHttpsBases) {
+TEST_F(BridgeClient, OnlyHttpsBases)
+{
     bridge.route("GET", "/api/info", Answer::json(200, infoAnswer));
     for (const QString &base : {QStringLiteral("http://127.0.0.1:%1/").arg(bridge.port()),
                                 QStringLiteral("ftp://127.0.0.1:%1/").arg(bridge.port()), QString(),
@@ -436,34 +470,54 @@ TEST_F(BridgeClient, OnlyHttpsBases) {
     EXPECT_TRUE(bridge.requests().isEmpty());
 }
 
-TEST_F(BridgeClient, IdsAreCheckedBeforeAnyRequest) {
+TEST_F(BridgeClient, IdsAreCheckedBeforeAnyRequest)
+{
     const QString upper = txid.toUpper();
     const struct {
         const char *name;
         std::function<Outcome(API &)> call;
         QString message;
     } cases[] = {
-        {"address with a path", [](API &a) {
-             return outcomeOf<AddressView>(a.addressView("../info", Network::orvanta), [](const AddressView &) { return QString(); });
-         }, "invalid address"},
-        {"empty address", [](API &a) {
-             return outcomeOf<QList<DepositEntry>>(a.deposits(""), [](const QList<DepositEntry> &) { return QString(); });
-         }, "invalid address"},
-        {"address with a query", [](API &a) {
-             return outcomeOf<QList<DepositEntry>>(a.deposits("D8v?x=1"), [](const QList<DepositEntry> &) { return QString(); });
-         }, "invalid address"},
-        {"address outside Base58", [](API &a) {
-             return outcomeOf<AddressView>(a.addressView("D0OIl", Network::dogecoin), [](const AddressView &) { return QString(); });
-         }, "invalid address"},
-        {"short transaction id", [](API &a) {
-             return outcomeOf<PegOutStatus>(a.pegOutStatus(txid.left(63)), [](const PegOutStatus &) { return QString(); });
-         }, "invalid transaction id"},
-        {"transaction id with a slash", [](API &a) {
+        {"address with a path",
+         [](API &a) {
+             return outcomeOf<AddressView>(a.addressView("../info", Network::orvanta),
+                                           [](const AddressView &) { return QString(); });
+         },
+         "invalid address"},
+        {"empty address",
+         [](API &a) {
+             return outcomeOf<QList<DepositEntry>>(
+                 a.deposits(""), [](const QList<DepositEntry> &) { return QString(); });
+         },
+         "invalid address"},
+        {"address with a query",
+         [](API &a) {
+             return outcomeOf<QList<DepositEntry>>(
+                 a.deposits("D8v?x=1"), [](const QList<DepositEntry> &) { return QString(); });
+         },
+         "invalid address"},
+        {"address outside Base58",
+         [](API &a) {
+             return outcomeOf<AddressView>(a.addressView("D0OIl", Network::dogecoin),
+                                           [](const AddressView &) { return QString(); });
+         },
+         "invalid address"},
+        {"short transaction id",
+         [](API &a) {
+             return outcomeOf<PegOutStatus>(a.pegOutStatus(txid.left(63)),
+                                            [](const PegOutStatus &) { return QString(); });
+         },
+         "invalid transaction id"},
+        {"transaction id with a slash",
+         [](API &a) {
              return textOutcome(a.rawTransaction(txid.left(60) + "/../", Network::orvanta));
-         }, "invalid transaction id"},
-        {"transaction id with an encoded slash", [](API &a) {
+         },
+         "invalid transaction id"},
+        {"transaction id with an encoded slash",
+         [](API &a) {
              return textOutcome(a.rawTransaction(txid.left(61) + "%2F", Network::dogecoin));
-         }, "invalid transaction id"},
+         },
+         "invalid transaction id"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,40 +533,53 @@ TEST_F(BridgeClient, IdsAreCheckedBeforeAnyRequest) {
     EXPECT_EQ(textOutcome(api.rawTransaction(upper, Network::orvanta)).text, "00");
 }
 
-TEST_F(BridgeClient, AnswersOverTheCapFail) {
+TEST_F(BridgeClient, AnswersOverTheCapFail)
+{
     constexpr qint64 cap = 4096;
     API capped(bridge.url(), options(5s, cap));
     // A valid answer padded with white space to an exact size.
-    const auto padded = [](QByteArray body, qint64 size) { return body + QByteArray(size - body.size(), ' '); };
+    const auto padded = [](QByteArray body, qint64 size) {
+        return body + QByteArray(size - body.size(), ' ');
+    };
     const struct {
         const char *name;
         Answer answer;
         Outcome::Kind kind;
     } cases[] = {
         {"exactly at the cap", Answer::json(200, padded(infoAnswer, cap)), Outcome::value},
-        {"one byte over, with its length", Answer::json(200, padded(infoAnswer, cap + 1)), Outcome::apiError},
-        {"far over, without a length", [&] {
+        {"one byte over, with its length", Answer::json(200, padded(infoAnswer, cap + 1)),
+         Outcome::apiError},
+        {"far over, without a length",
+         [&] {
              Answer a = Answer::json(200, padded(infoAnswer, 2 * 1024 * 1024));
              a.framing = Framing::closeDelimited;
              return a;
-         }(), Outcome::apiError},
-        {"compressed, within the cap once inflated", [&] {
+         }(),
+         Outcome::apiError},
+        {"compressed, within the cap once inflated",
+         [&] {
              Answer a = Answer::json(200, qCompress(padded(infoAnswer, cap), 9).mid(4));
              a.headers = {{"Content-Encoding", "deflate"}};
              return a;
-         }(), Outcome::value},
-        {"small on the wire, over the cap once inflated", [&] {
+         }(),
+         Outcome::value},
+        {"small on the wire, over the cap once inflated",
+         [&] {
              // qCompress gives a 4-byte length, then a zlib stream: the "deflate" coding.
              Answer a = Answer::json(200, qCompress(padded(infoAnswer, 1024 * 1024), 9).mid(4));
              a.headers = {{"Content-Encoding", "deflate"}};
              return a;
-         }(), Outcome::apiError},
-        {"a refusal over the cap", Answer::json(503, padded(R"({"error":"x"})", cap + 100)), Outcome::apiError},
-        {"an endless stream", [&] {
+         }(),
+         Outcome::apiError},
+        {"a refusal over the cap", Answer::json(503, padded(R"({"error":"x"})", cap + 100)),
+         Outcome::apiError},
+        {"an endless stream",
+         [&] {
              Answer a = Answer::eventStream();
              a.body = QByteArray(cap * 3, 'x');
              return a;
-         }(), Outcome::apiError},
+         }(),
+         Outcome::apiError},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,10 +594,12 @@ TEST_F(BridgeClient, AnswersOverTheCapFail) {
     bridge.closeStreams();
 }
 
-TEST_F(BridgeClient, SetBaseRedirectsOnlyLaterRequests) {
+TEST_F(BridgeClient, SetBaseRedirectsOnlyLaterRequests)
+{
     FakeBridge second(authority.issue());
     ASSERT_TRUE(second.listen());
-    second.route("GET", "/next/api/info", Answer::json(200, QByteArray(infoAnswer).replace("\"main\"", "\"second\"")));
+    second.route("GET", "/next/api/info",
+                 Answer::json(200, QByteArray(infoAnswer).replace("\"main\"", "\"second\"")));
     bridge.route("GET", "/api/info", Answer::held());
 
     QCoro::Task<BridgeInfo> waiting = api.info();
@@ -541,30 +610,39 @@ TEST_F(BridgeClient, SetBaseRedirectsOnlyLaterRequests) {
     EXPECT_EQ(infoOutcome(api).text, "second");
 
     bridge.releaseHeld(Answer::json(200, infoAnswer));
-    const Outcome first = outcomeOf<BridgeInfo>(std::move(waiting), [](const BridgeInfo &i) { return i.dogecoinNetwork; });
+    const Outcome first = outcomeOf<BridgeInfo>(
+        std::move(waiting), [](const BridgeInfo &i) { return i.dogecoinNetwork; });
     EXPECT_EQ(first.kind, Outcome::value);
     EXPECT_EQ(first.text, "main");
     EXPECT_EQ(bridge.requests().size(), 1);
     EXPECT_EQ(second.requests().size(), 1);
 }
 
-TEST_F(BridgeClient, SeveralRequestsAreUnderWayAtOnce) {
+TEST_F(BridgeClient, SeveralRequestsAreUnderWayAtOnce)
+{
     bridge.setHandler([](const FakeBridge::Request &) { return Answer::held(); });
     QCoro::Task<BridgeInfo> one = api.info();
     QCoro::Task<BridgeStatus> two = api.status();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 2; }, 5000));
     bridge.setHandler({});
-    bridge.releaseHeld(Answer::json(200, R"({"orvantaHeight":1,"dogecoinHeight":2,"dogecoinNetwork":"main",
+    bridge.releaseHeld(
+        Answer::json(200, R"({"orvantaHeight":1,"dogecoinHeight":2,"dogecoinNetwork":"main",
       "orvantaNetwork":"o","pegAddress":"p","reserveAddress":"r","signers":{"required":1,"publicKeys":[]},
       "depositConfirmations":1,"vmFee":"1","dogeFee":"1","minDeposit":"1","minPegOut":"1","maxDeposit":"1",
       "maxCirculating":"1"})"));
-    EXPECT_EQ(outcomeOf<BridgeInfo>(std::move(one), [](const BridgeInfo &i) { return i.dogecoinNetwork; }).text, "main");
-    EXPECT_EQ(outcomeOf<BridgeStatus>(std::move(two), [](const BridgeStatus &s) { return QString::number(s.dogecoinHeight); })
-                  .text,
-              "2");
+    EXPECT_EQ(
+        outcomeOf<BridgeInfo>(std::move(one), [](const BridgeInfo &i) { return i.dogecoinNetwork; })
+            .text,
+        "main");
+    EXPECT_EQ(
+        outcomeOf<BridgeStatus>(
+            std::move(two), [](const BridgeStatus &s) { return QString::number(s.dogecoinHeight); })
+            .text,
+        "2");
 }
 
-TEST_F(BridgeClient, ARequestOutlivingItsClientFailsQuietly) {
+TEST_F(BridgeClient, ARequestOutlivingItsClientFailsQuietly)
+{
     bridge.route("GET", "/api/status", Answer::held());
     auto owner = std::make_unique<API>(bridge.url(), options());
     QCoro::Task<BridgeStatus> orphan = owner->status();

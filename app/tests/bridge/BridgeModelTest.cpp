@@ -1,13 +1,15 @@
 // Reading the bridge's answers into records: strict types, required and optional fields, unknown
 // keys, and the first fault failing the whole answer with a message that names it.
-#include "BridgeModel.h"
-#include "Printing.h"
+#include "bridge/BridgeModel.h"
+#include "support/Printing.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using namespace orvanta;
 
 using nlohmann::json;
 
@@ -44,10 +46,12 @@ const char *const depositsJson = R"([
    "status": "credited", "credited": "4999", "creditTxid": "ef56"}
 ])";
 
-const char *const pegOutJson = R"({"status": "paid", "pays": "98", "paymentTxid": "ff", "paymentConfirmations": 2})";
+const char *const pegOutJson =
+    R"({"status": "paid", "pays": "98", "paymentTxid": "ff", "paymentConfirmations": 2})";
 
 // A body made from a sample with one change, written as compact JSON.
-QByteArray edited(const char *sample, const std::function<void(json &)> &edit) {
+QByteArray edited(const char *sample, const std::function<void(json &)> &edit)
+{
     json value = json::parse(sample);
     edit(value);
     return QByteArray::fromStdString(value.dump());
@@ -63,7 +67,8 @@ const Reader pegOut = [](const QByteArray &b) { readPegOutStatus(b); };
 const Reader textDictionary = [](const QByteArray &b) { readTextDictionary(b); };
 const Reader anyDictionary = [](const QByteArray &b) { readAnyDictionary(b); };
 
-QString failureOf(const Reader &reader, const QByteArray &body) {
+QString failureOf(const Reader &reader, const QByteArray &body)
+{
     try {
         reader(body);
         return {};
@@ -79,95 +84,142 @@ struct ReadCase {
     const char *fault; // a part of the failure message, or nullptr when the answer reads
 };
 
-QByteArray nested(int depth) {
+QByteArray nested(int depth)
+{
     return "{\"extra\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
 }
 
 } // namespace
 
-TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault) {
+TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault)
+{
     const std::vector<ReadCase> cases = {
         {"complete info", info, infoJson, nullptr},
         {"info without the optional keys", info,
-         edited(infoJson, [](json &j) { j.erase("dogeWallet"); j.erase("confirmationTiers"); }), nullptr},
-        {"amount as a JSON number", info, edited(infoJson, [](json &j) { j["vmFee"] = 0.01; }), "vmFee must be text, not"},
-        {"required text missing", info, edited(infoJson, [](json &j) { j.erase("pegAddress"); }), "pegAddress is missing"},
-        {"required text null", info, edited(infoJson, [](json &j) { j["reserveAddress"] = nullptr; }), "reserveAddress is null"},
+         edited(infoJson,
+                [](json &j) {
+                    j.erase("dogeWallet");
+                    j.erase("confirmationTiers");
+                }),
+         nullptr},
+        {"amount as a JSON number", info, edited(infoJson, [](json &j) { j["vmFee"] = 0.01; }),
+         "vmFee must be text, not"},
+        {"required text missing", info, edited(infoJson, [](json &j) { j.erase("pegAddress"); }),
+         "pegAddress is missing"},
+        {"required text null", info,
+         edited(infoJson, [](json &j) { j["reserveAddress"] = nullptr; }),
+         "reserveAddress is null"},
         {"integer written with a fraction", info,
-         edited(infoJson, [](json &j) { j["depositConfirmations"] = 40.0; }), "depositConfirmations must be an integer"},
+         edited(infoJson, [](json &j) { j["depositConfirmations"] = 40.0; }),
+         "depositConfirmations must be an integer"},
         {"integer written as text", info,
-         edited(infoJson, [](json &j) { j["depositConfirmations"] = "40"; }), "depositConfirmations must be an integer, not text"},
+         edited(infoJson, [](json &j) { j["depositConfirmations"] = "40"; }),
+         "depositConfirmations must be an integer, not text"},
         {"integer above 64 bits signed", info,
-         QByteArray(infoJson).replace("\"depositConfirmations\": 40", "\"depositConfirmations\": 9223372036854775808"),
+         QByteArray(infoJson).replace("\"depositConfirmations\": 40",
+                                      "\"depositConfirmations\": 9223372036854775808"),
          "depositConfirmations is outside the 64-bit integer range"},
         {"integer above 64 bits unsigned", info,
-         QByteArray(infoJson).replace("\"depositConfirmations\": 40", "\"depositConfirmations\": 18446744073709551616"),
+         QByteArray(infoJson).replace("\"depositConfirmations\": 40",
+                                      "\"depositConfirmations\": 18446744073709551616"),
          "depositConfirmations is outside the 64-bit integer range"},
-        {"flag written as text", info, edited(infoJson, [](json &j) { j["dogeWallet"] = "true"; }), "dogeWallet must be a flag"},
+        {"flag written as text", info, edited(infoJson, [](json &j) { j["dogeWallet"] = "true"; }),
+         "dogeWallet must be a flag"},
         {"optional list of another type", info,
-         edited(infoJson, [](json &j) { j["confirmationTiers"] = json::object(); }), "confirmationTiers must be a list"},
+         edited(infoJson, [](json &j) { j["confirmationTiers"] = json::object(); }),
+         "confirmationTiers must be a list"},
         {"nested record missing a field", info,
-         edited(infoJson, [](json &j) { j["signers"].erase("required"); }), "signers.required is missing"},
+         edited(infoJson, [](json &j) { j["signers"].erase("required"); }),
+         "signers.required is missing"},
         {"one bad element of a list", info,
-         edited(infoJson, [](json &j) { j["signers"]["publicKeys"][1] = 3; }), "signers.publicKeys[1] must be text"},
+         edited(infoJson, [](json &j) { j["signers"]["publicKeys"][1] = 3; }),
+         "signers.publicKeys[1] must be text"},
         {"tier without its confirmations", info,
          edited(infoJson, [](json &j) { j["confirmationTiers"][1].erase("confirmations"); }),
          "confirmationTiers[1].confirmations is missing"},
         {"first fault in field order", info,
-         edited(infoJson, [](json &j) { j.erase("orvantaNetwork"); j.erase("maxCirculating"); }), "orvantaNetwork is missing"},
-        {"unknown keys at every depth", info, edited(infoJson, [](json &j) {
-             j["fee"] = 1;
-             j["signers"]["threshold"] = json::array();
-             j["confirmationTiers"][0]["note"] = nullptr;
-         }), nullptr},
+         edited(infoJson,
+                [](json &j) {
+                    j.erase("orvantaNetwork");
+                    j.erase("maxCirculating");
+                }),
+         "orvantaNetwork is missing"},
+        {"unknown keys at every depth", info,
+         edited(infoJson,
+                [](json &j) {
+                    j["fee"] = 1;
+                    j["signers"]["threshold"] = json::array();
+                    j["confirmationTiers"][0]["note"] = nullptr;
+                }),
+         nullptr},
         {"array where an object belongs", info, "[]", "the answer must be an object, not a list"},
         {"empty body", info, "", "is not JSON"},
         {"HTML body", info, "<html>busy</html>", "is not JSON"},
         {"truncated JSON", info, QByteArray(infoJson).left(80), "is not JSON"},
-        {"text that is not UTF-8", info, edited(infoJson, [](json &) {}).replace("\"main\"", "\"m\xff\""), "is not JSON"},
+        {"text that is not UTF-8", info,
+         edited(infoJson, [](json &) {}).replace("\"main\"", "\"m\xff\""), "is not JSON"},
         {"deep nesting in an unknown key", info,
-         edited(infoJson, [](json &j) { j["extra"] = json::parse(nested(50).toStdString()); }), nullptr},
+         edited(infoJson, [](json &j) { j["extra"] = json::parse(nested(50).toStdString()); }),
+         nullptr},
         {"nesting beyond the limit", info, nested(200), "nests deeper than"},
 
         {"complete status", status, statusJson, nullptr},
-        {"status paused with a reason", status, edited(statusJson, [](json &j) { j["paused"] = {{"reason", "upgrade"}}; }), nullptr},
-        {"status paused without a reason", status, edited(statusJson, [](json &j) { j["paused"] = json::object(); }),
+        {"status paused with a reason", status,
+         edited(statusJson,
+                [](json &j) {
+                    j["paused"] = {{"reason", "upgrade"}};
+                }),
+         nullptr},
+        {"status paused without a reason", status,
+         edited(statusJson, [](json &j) { j["paused"] = json::object(); }),
          "paused.reason is missing"},
         {"progress written as an integer", status,
          edited(statusJson, [](json &j) { j["dogecoinSync"]["progress"] = 1; }), nullptr},
         {"progress written as text", status,
-         edited(statusJson, [](json &j) { j["dogecoinSync"]["progress"] = "1"; }), "dogecoinSync.progress must be a number"},
+         edited(statusJson, [](json &j) { j["dogecoinSync"]["progress"] = "1"; }),
+         "dogecoinSync.progress must be a number"},
         {"optional integer with a fraction", status,
-         edited(statusJson, [](json &j) { j["dogecoinBlockTime"] = 1.5; }), "dogecoinBlockTime must be an integer"},
+         edited(statusJson, [](json &j) { j["dogecoinBlockTime"] = 1.5; }),
+         "dogecoinBlockTime must be an integer"},
 
         {"complete address view", view, viewJson, nullptr},
-        {"address view without utxos", view, edited(viewJson, [](json &j) { j.erase("utxos"); }), "utxos is missing"},
+        {"address view without utxos", view, edited(viewJson, [](json &j) { j.erase("utxos"); }),
+         "utxos is missing"},
         {"history entry without confirmations", view,
-         edited(viewJson, [](json &j) { j["history"][1].erase("confirmations"); }), "history[1].confirmations is missing"},
+         edited(viewJson, [](json &j) { j["history"][1].erase("confirmations"); }),
+         "history[1].confirmations is missing"},
         {"utxo value as a number", view,
-         edited(viewJson, [](json &j) { j["utxos"][0]["value"] = 1250000000; }), "utxos[0].value must be text"},
-        {"unknown key in a utxo", view, edited(viewJson, [](json &j) { j["utxos"][0]["fee"] = "1"; }), nullptr},
+         edited(viewJson, [](json &j) { j["utxos"][0]["value"] = 1250000000; }),
+         "utxos[0].value must be text"},
+        {"unknown key in a utxo", view,
+         edited(viewJson, [](json &j) { j["utxos"][0]["fee"] = "1"; }), nullptr},
 
         {"deposit list", deposits, depositsJson, nullptr},
         {"deposit list as an object", deposits, "{}", "the answer must be a list, not an object"},
         {"one deposit without required", deposits,
          edited(depositsJson, [](json &j) { j[1].erase("required"); }), "[1].required is missing"},
         {"deposit reason of another type", deposits,
-         edited(depositsJson, [](json &j) { j[0]["reason"] = false; }), "[0].reason must be text, not a flag"},
+         edited(depositsJson, [](json &j) { j[0]["reason"] = false; }),
+         "[0].reason must be text, not a flag"},
 
         {"payout status", pegOut, pegOutJson, nullptr},
         {"payout status alone", pegOut, R"({"status":"unknown"})", nullptr},
         {"payout confirmations as text", pegOut,
-         edited(pegOutJson, [](json &j) { j["paymentConfirmations"] = "2"; }), "paymentConfirmations must be an integer"},
+         edited(pegOutJson, [](json &j) { j["paymentConfirmations"] = "2"; }),
+         "paymentConfirmations must be an integer"},
 
         {"dictionary of texts", textDictionary, R"({"hex":"00ff","note":"x"})", nullptr},
-        {"dictionary with a number", textDictionary, R"({"txid":"aa","fee":1})", "\"fee\" must be text, not an integer"},
-        {"dictionary with a null", textDictionary, R"({"txid":null})", "\"txid\" must be text, not null"},
+        {"dictionary with a number", textDictionary, R"({"txid":"aa","fee":1})",
+         "\"fee\" must be text, not an integer"},
+        {"dictionary with a null", textDictionary, R"({"txid":null})",
+         "\"txid\" must be text, not null"},
         {"dictionary as a list", textDictionary, R"(["txid"])", "the answer must be an object"},
         {"any dictionary, empty", anyDictionary, "{}", nullptr},
-        {"any dictionary of any values", anyDictionary, R"({"a":true,"b":1.5,"c":[1,{"d":null}],"e":{"f":"g"}})", nullptr},
+        {"any dictionary of any values", anyDictionary,
+         R"({"a":true,"b":1.5,"c":[1,{"d":null}],"e":{"f":"g"}})", nullptr},
         {"any dictionary as a list", anyDictionary, "[]", "the answer must be an object"},
-        {"any dictionary as a bare text", anyDictionary, R"("ok")", "the answer must be an object, not text"},
+        {"any dictionary as a bare text", anyDictionary, R"("ok")",
+         "the answer must be an object, not text"},
     };
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,14 +227,16 @@ TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault) {
         if (!c.fault) {
             EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
         } else {
-            EXPECT_TRUE(failure.startsWith(QStringLiteral("the bridge's answer could not be read: ")))
+            EXPECT_TRUE(
+                failure.startsWith(QStringLiteral("the bridge's answer could not be read: ")))
                 << failure.toStdString();
             EXPECT_TRUE(failure.contains(QString::fromUtf8(c.fault))) << failure.toStdString();
         }
     }
 }
 
-TEST(BridgeRecords, InfoKeepsEveryFieldExactly) {
+TEST(BridgeRecords, InfoKeepsEveryFieldExactly)
+{
     const BridgeInfo i = readBridgeInfo(infoJson);
     EXPECT_EQ(i.dogecoinNetwork, "main");
     EXPECT_EQ(i.orvantaNetwork, "orvanta-1");
@@ -204,7 +258,8 @@ TEST(BridgeRecords, InfoKeepsEveryFieldExactly) {
     EXPECT_EQ(i.confirmationTiers->at(1).confirmations, 20);
 }
 
-TEST(BridgeRecords, OptionalFieldsMissingNullOrEmpty) {
+TEST(BridgeRecords, OptionalFieldsMissingNullOrEmpty)
+{
     const BridgeInfo missing = readBridgeInfo(edited(infoJson, [](json &j) {
         j.erase("dogeWallet");
         j.erase("confirmationTiers");
@@ -219,23 +274,30 @@ TEST(BridgeRecords, OptionalFieldsMissingNullOrEmpty) {
     EXPECT_FALSE(null.dogeWallet);
     EXPECT_FALSE(null.confirmationTiers);
 
-    const BridgeInfo empty = readBridgeInfo(edited(infoJson, [](json &j) { j["confirmationTiers"] = json::array(); }));
+    const BridgeInfo empty =
+        readBridgeInfo(edited(infoJson, [](json &j) { j["confirmationTiers"] = json::array(); }));
     ASSERT_TRUE(empty.confirmationTiers);
     EXPECT_TRUE(empty.confirmationTiers->isEmpty());
 
-    const BridgeStatus status = readBridgeStatus(edited(statusJson, [](json &j) { j["paused"] = nullptr; }));
+    const BridgeStatus status =
+        readBridgeStatus(edited(statusJson, [](json &j) { j["paused"] = nullptr; }));
     EXPECT_FALSE(status.paused);
-    const BridgeStatus paused = readBridgeStatus(edited(statusJson, [](json &j) { j["paused"] = {{"reason", "upgrade"}}; }));
+    const BridgeStatus paused = readBridgeStatus(edited(statusJson, [](json &j) {
+        j["paused"] = {{"reason", "upgrade"}};
+    }));
     ASSERT_TRUE(paused.paused);
     EXPECT_EQ(paused.paused->reason, "upgrade");
 
-    const AddressView noTime = readAddressView(edited(viewJson, [](json &j) { j["history"][0]["time"] = nullptr; }));
+    const AddressView noTime =
+        readAddressView(edited(viewJson, [](json &j) { j["history"][0]["time"] = nullptr; }));
     EXPECT_FALSE(noTime.history[0].time);
-    const AddressView noUtxos = readAddressView(edited(viewJson, [](json &j) { j["utxos"] = json::array(); }));
+    const AddressView noUtxos =
+        readAddressView(edited(viewJson, [](json &j) { j["utxos"] = json::array(); }));
     EXPECT_TRUE(noUtxos.utxos.isEmpty());
 }
 
-TEST(BridgeRecords, StatusViewDepositsAndPayout) {
+TEST(BridgeRecords, StatusViewDepositsAndPayout)
+{
     const BridgeStatus s = readBridgeStatus(statusJson);
     EXPECT_EQ(s.orvantaHeight, 120034);
     EXPECT_EQ(s.dogecoinHeight, 5012345);
@@ -283,16 +345,17 @@ TEST(BridgeRecords, StatusViewDepositsAndPayout) {
     EXPECT_EQ(p.paymentConfirmations, 2);
 }
 
-TEST(BridgeRecords, IntegersAndTextsKeepTheirExactValues) {
+TEST(BridgeRecords, IntegersAndTextsKeepTheirExactValues)
+{
     // Beyond 2^53 a double would lose the last digits.
-    const BridgeInfo largest = readBridgeInfo(
-        QByteArray(infoJson).replace("\"depositConfirmations\": 40", "\"depositConfirmations\": 9223372036854775807"));
+    const BridgeInfo largest = readBridgeInfo(QByteArray(infoJson).replace(
+        "\"depositConfirmations\": 40", "\"depositConfirmations\": 9223372036854775807"));
     EXPECT_EQ(largest.depositConfirmations, std::numeric_limits<qint64>::max());
-    const BridgeInfo odd = readBridgeInfo(
-        QByteArray(infoJson).replace("\"depositConfirmations\": 40", "\"depositConfirmations\": 9007199254740993"));
+    const BridgeInfo odd = readBridgeInfo(QByteArray(infoJson).replace(
+        "\"depositConfirmations\": 40", "\"depositConfirmations\": 9007199254740993"));
     EXPECT_EQ(odd.depositConfirmations, 9007199254740993);
-    const BridgeInfo smallest = readBridgeInfo(
-        QByteArray(infoJson).replace("\"depositConfirmations\": 40", "\"depositConfirmations\": -9223372036854775808"));
+    const BridgeInfo smallest = readBridgeInfo(QByteArray(infoJson).replace(
+        "\"depositConfirmations\": 40", "\"depositConfirmations\": -9223372036854775808"));
     EXPECT_EQ(smallest.depositConfirmations, std::numeric_limits<qint64>::min());
 
     // Texts are not trimmed, checked or changed in case.
@@ -304,14 +367,16 @@ TEST(BridgeRecords, IntegersAndTextsKeepTheirExactValues) {
     EXPECT_EQ(texts.pegAddress, QString::fromUtf8("ÄbC\u2212"));
 }
 
-TEST(BridgeRecords, LongServerKeysAreShortenedInMessages) {
+TEST(BridgeRecords, LongServerKeysAreShortenedInMessages)
+{
     const QByteArray key(5000, 'k');
     const QString failure = failureOf(textDictionary, "{\"" + key + "\":1}");
     EXPECT_TRUE(failure.contains(QStringLiteral("must be text")));
     EXPECT_LT(failure.size(), 200);
 }
 
-TEST(Network, RawValuesAndOrder) {
+TEST(Network, RawValuesAndOrder)
+{
     EXPECT_EQ(allNetworks[0], Network::orvanta);
     EXPECT_EQ(allNetworks[1], Network::dogecoin);
     EXPECT_EQ(networkRawValue(Network::orvanta), "orvanta");

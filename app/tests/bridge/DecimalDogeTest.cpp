@@ -1,11 +1,13 @@
 // Display texts and koinu from the bridge's decimal DOGE texts, and the deposit confirmation tiers.
-#include "BridgeModel.h"
-#include "DecimalDoge.h"
-#include "Printing.h"
+#include "bridge/DecimalDoge.h"
+#include "bridge/BridgeModel.h"
+#include "support/Printing.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+using namespace orvanta;
 
 namespace {
 
@@ -14,7 +16,8 @@ constexpr std::uint64_t koinu = 100'000'000;
 constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
 
 BridgeInfo withTiers(QList<BridgeInfo::ConfirmationTier> tiers, qint64 depositConfirmations,
-                     bool present = true) {
+                     bool present = true)
+{
     BridgeInfo info;
     info.depositConfirmations = depositConfirmations;
     if (present)
@@ -31,7 +34,8 @@ protected:
 
 } // namespace
 
-TEST_F(DecimalDoge, DisplayAmount) {
+TEST_F(DecimalDoge, DisplayAmount)
+{
     const struct {
         const char *text;
         QString shown;
@@ -62,7 +66,8 @@ TEST_F(DecimalDoge, DisplayAmount) {
     }
 }
 
-TEST_F(DecimalDoge, DisplayAmountGroupsByTheLocaleWithAFixedPoint) {
+TEST_F(DecimalDoge, DisplayAmountGroupsByTheLocaleWithAFixedPoint)
+{
     const QLocale german(QLocale::German, QLocale::Germany);
     EXPECT_EQ(displayAmount("1234.5", german), "1.234.5");
     EXPECT_EQ(displayAmount("-1234567.125", german), minus + "1.234.567.125");
@@ -73,7 +78,8 @@ TEST_F(DecimalDoge, DisplayAmountGroupsByTheLocaleWithAFixedPoint) {
     EXPECT_EQ(displayAmount("1234.5"), "1,234.5");
 }
 
-TEST_F(DecimalDoge, KoinuFromDecimal) {
+TEST_F(DecimalDoge, KoinuFromDecimal)
+{
     const struct {
         const char *text;
         std::uint64_t value;
@@ -106,14 +112,16 @@ TEST_F(DecimalDoge, KoinuFromDecimal) {
     }
 }
 
-TEST_F(DecimalDoge, ConfirmationsText) {
+TEST_F(DecimalDoge, ConfirmationsText)
+{
     EXPECT_EQ(confirmationsText(0), "0 confirmations");
     EXPECT_EQ(confirmationsText(1), "1 confirmation");
     EXPECT_EQ(confirmationsText(2), "2 confirmations");
     EXPECT_EQ(confirmationsText(-1), "-1 confirmations");
 }
 
-TEST_F(DecimalDoge, ConfirmationsNeededTakesTheFirstTierThatCovers) {
+TEST_F(DecimalDoge, ConfirmationsNeededTakesTheFirstTierThatCovers)
+{
     const BridgeInfo tiered = withTiers({{"1000", 6}, {"10000", 20}}, 40);
     const struct {
         std::uint64_t amount;
@@ -139,9 +147,11 @@ TEST_F(DecimalDoge, ConfirmationsNeededTakesTheFirstTierThatCovers) {
     EXPECT_EQ(withTiers({{"999999999999", 3}}, 40).confirmationsNeeded(largest), 3);
 }
 
-TEST_F(DecimalDoge, ConfirmationSummary) {
+TEST_F(DecimalDoge, ConfirmationSummary)
+{
     EXPECT_EQ(withTiers({{"1000", 6}, {"10000", 20}}, 40).confirmationSummary(),
-              "6 confirmations for up to 1,000 DOGE, 20 for up to 10,000 DOGE, and 40 for anything larger");
+              "6 confirmations for up to 1,000 DOGE, 20 for up to 10,000 DOGE, and 40 for anything "
+              "larger");
     EXPECT_EQ(withTiers({{"500", 1}}, 12).confirmationSummary(),
               "1 confirmation for up to 500 DOGE, and 12 for anything larger");
     EXPECT_EQ(withTiers({{"0.50000000", 1}, {"2", 1}}, 1).confirmationSummary(),

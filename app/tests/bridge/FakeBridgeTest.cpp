@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(FakeBridge, StreamsEventsUntilClosed) {
+TEST(FakeBridge, StreamsEventsUntilClosed)
+{
     TestAuthority authority;
     FakeBridge bridge(authority.issue());
     ASSERT_TRUE(bridge.listen());

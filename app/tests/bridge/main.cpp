@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // The client and the fake bridge both run on this thread's event loop.
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #include "ffi/dispatch.h"
 
 #include "lib/failure.h"
+#include "lib/signing.h"
 #include "lib/text.h"
 #include "wallet_core.h"
 
@@ -119,9 +120,7 @@ json dispatchRequest(const Request &r)
         a["koinu"] = std::to_string(*koinu);
         break;
     }
-    case Op::FormatDoge:
-        a["doge"] = formatDoge(r.koinu);
-        break;
+    case Op::FormatDoge: a["doge"] = formatDoge(r.koinu); break;
     case Op::PlanPayment: {
         DecodedAddress from = decodeAddress(r.fromAddress, r.versions);
         DecodedAddress to = decodeAddress(r.toAddress, r.versions);

@@ -25,7 +25,8 @@ bool hasStringSpecial(std::uint64_t w) noexcept
     const std::uint64_t quote = w ^ (ones * '"');
     const std::uint64_t backslash = w ^ (ones * '\\');
     return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-            ((w - ones * 0x20) & ~w)) & high;
+            ((w - ones * 0x20) & ~w)) &
+           high;
 }
 
 template <typename S>
@@ -139,22 +140,14 @@ std::string floatText(double value)
 std::string describeFound(const Node &node)
 {
     switch (node.kind) {
-    case Kind::Null:
-        return "unit value";
-    case Kind::Bool:
-        return node.boolean ? "boolean `true`" : "boolean `false`";
-    case Kind::UInt:
-        return "integer `" + std::to_string(node.number.u) + "`";
-    case Kind::Int:
-        return "integer `" + std::to_string(node.number.i) + "`";
-    case Kind::Float:
-        return "floating point `" + floatText(node.number.f) + "`";
-    case Kind::String:
-        return "string " + debugQuoted(node.string);
-    case Kind::Array:
-        return "sequence";
-    case Kind::Object:
-        return "map";
+    case Kind::Null: return "unit value";
+    case Kind::Bool: return node.boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::UInt: return "integer `" + std::to_string(node.number.u) + "`";
+    case Kind::Int: return "integer `" + std::to_string(node.number.i) + "`";
+    case Kind::Float: return "floating point `" + floatText(node.number.f) + "`";
+    case Kind::String: return "string " + debugQuoted(node.string);
+    case Kind::Array: return "sequence";
+    case Kind::Object: return "map";
     }
     return "unit value";
 }
@@ -226,7 +219,8 @@ std::uint32_t Parser::finishContainer(Kind kind, std::size_t mark)
     n.kind = kind;
     n.first = static_cast<std::uint32_t>(members_.size());
     n.count = static_cast<std::uint32_t>(stack_.size() - mark);
-    members_.insert(members_.end(), stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
+    members_.insert(members_.end(), stack_.begin() + static_cast<std::ptrdiff_t>(mark),
+                    stack_.end());
     stack_.resize(mark);
     return addNode(n);
 }
@@ -341,7 +335,9 @@ std::uint32_t Parser::parseNumber(bool negative)
     // At the first digit; a minus sign, if any, was read.
     const std::size_t start = negative ? index_ - 1 : index_;
     const std::size_t n = text_.size();
-    auto peek = [&]() -> int { return index_ < n ? static_cast<unsigned char>(text_[index_]) : -1; };
+    auto peek = [&]() -> int {
+        return index_ < n ? static_cast<unsigned char>(text_[index_]) : -1;
+    };
     auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
 
     if (index_ >= n)
@@ -426,10 +422,25 @@ void Parser::invalidTypeHere(std::string_view expected)
     int c = index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : 0;
     std::string found;
     switch (c) {
-    case 'n': ++index_; parseIdent("ull"); found = "unit value"; break;
-    case 't': ++index_; parseIdent("rue"); found = "boolean `true`"; break;
-    case 'f': ++index_; parseIdent("alse"); found = "boolean `false`"; break;
-    case '-': ++index_; found = describeFound(nodes_[parseNumber(true)]); break;
+    case 'n':
+        ++index_;
+        parseIdent("ull");
+        found = "unit value";
+        break;
+    case 't':
+        ++index_;
+        parseIdent("rue");
+        found = "boolean `true`";
+        break;
+    case 'f':
+        ++index_;
+        parseIdent("alse");
+        found = "boolean `false`";
+        break;
+    case '-':
+        ++index_;
+        found = describeFound(nodes_[parseNumber(true)]);
+        break;
     case '"': {
         ++index_;
         Node s;
@@ -496,8 +507,7 @@ std::uint32_t Parser::parseValue(int depth)
     int c = skipSpace();
     Node node;
     switch (c) {
-    case -1:
-        errorAtNext("EOF while parsing a value");
+    case -1: errorAtNext("EOF while parsing a value");
     case 'n':
         ++index_;
         parseIdent("ull");
@@ -513,9 +523,7 @@ std::uint32_t Parser::parseValue(int depth)
         parseIdent("alse");
         node.kind = Kind::Bool;
         return addNode(node);
-    case '-':
-        ++index_;
-        return parseNumber(true);
+    case '-': ++index_; return parseNumber(true);
     case '"':
         ++index_;
         node.kind = Kind::String;

@@ -31,9 +31,9 @@ struct Node {
         std::int64_t i;
         double f;
     } number{};
-    std::string_view string;   // Kind::String
-    std::uint32_t first = 0;   // Kind::Array, Kind::Object: first member in Document::members
-    std::uint32_t count = 0;   // number of members
+    std::string_view string; // Kind::String
+    std::uint32_t first = 0; // Kind::Array, Kind::Object: first member in Document::members
+    std::uint32_t count = 0; // number of members
 };
 
 // A member of an array (empty key) or of an object.

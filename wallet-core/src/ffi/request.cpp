@@ -69,16 +69,19 @@ const std::array<Variant, 12> kVariants{{
     {"keyInfo", "struct variant Request::KeyInfo", {Field::Key, Field::Versions}},
     {"wif", "struct variant Request::Wif", {Field::Key, Field::Versions}},
     {"decodeAddress", "struct variant Request::DecodeAddress", {Field::Address, Field::Versions}},
-    {"depositAddress", "struct variant Request::DepositAddress",
+    {"depositAddress",
+     "struct variant Request::DepositAddress",
      {Field::Address, Field::Signers, Field::Versions}},
     {"pegOutData", "struct variant Request::PegOutData", {Field::Address, Field::Versions}},
     {"parseDoge", "struct variant Request::ParseDoge", {Field::Text}},
     {"formatDoge", "struct variant Request::FormatDoge", {Field::Koinu}},
-    {"planPayment", "struct variant Request::PlanPayment",
+    {"planPayment",
+     "struct variant Request::PlanPayment",
      {Field::FromAddress, Field::Utxos, Field::RawTxs, Field::ToAddress, Field::Amount, Field::Data,
       Field::Versions, Field::FeePerByte}},
     {"decodeTx", "struct variant Request::DecodeTx", {Field::Hex, Field::Versions}},
-    {"buildPayment", "struct variant Request::BuildPayment",
+    {"buildPayment",
+     "struct variant Request::BuildPayment",
      {Field::Key, Field::Utxos, Field::RawTxs, Field::ToAddress, Field::Amount, Field::Data,
       Field::Versions, Field::FeePerByte}},
 }};
@@ -150,7 +153,8 @@ std::uint64_t readUnsigned(const Node &n, std::uint64_t max, const char *expecte
 {
     if (n.kind == Kind::UInt) {
         if (n.number.u > max)
-            fault("invalid value: integer `" + std::to_string(n.number.u) + "`, expected " + expected);
+            fault("invalid value: integer `" + std::to_string(n.number.u) + "`, expected " +
+                  expected);
         return n.number.u;
     }
     if (n.kind == Kind::Int)

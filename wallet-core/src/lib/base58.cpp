@@ -76,7 +76,8 @@ SecureBytes base58Decode(std::string_view text)
             limbs.push_back(static_cast<std::uint32_t>(carry));
     }
     std::size_t numberBytes = limbs.size() * 4;
-    while (numberBytes > 0 && ((limbs[(numberBytes - 1) / 4] >> (8 * ((numberBytes - 1) % 4))) & 0xff) == 0)
+    while (numberBytes > 0 &&
+           ((limbs[(numberBytes - 1) / 4] >> (8 * ((numberBytes - 1) % 4))) & 0xff) == 0)
         --numberBytes;
     SecureBytes out(ones + numberBytes, 0);
     for (std::size_t j = 0; j < numberBytes; ++j)
@@ -102,7 +103,8 @@ Base58CheckData base58CheckDecode(std::string_view text)
         fail("too short");
     std::size_t body = bytes.size() - 4;
     Hash256 check = sha256d(ByteView(bytes.data(), body));
-    if (!std::equal(check.begin(), check.begin() + 4, bytes.begin() + static_cast<std::ptrdiff_t>(body)))
+    if (!std::equal(check.begin(), check.begin() + 4,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(body)))
         fail("checksum mismatch: check for a typo");
     Base58CheckData out;
     out.version = bytes[0];

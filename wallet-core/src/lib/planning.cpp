@@ -2,7 +2,6 @@
 
 #include "lib/failure.h"
 #include "lib/script.h"
-#include "lib/signing.h"
 
 #include <algorithm>
 #include <memory>
@@ -182,16 +181,6 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
     plan.fee = fee;
     plan.totalIn = totalIn;
     return plan;
-}
-
-SignedPayment buildPayment(const SecretKey &key, const std::vector<Utxo> &utxos,
-                           const RawTxs &rawTxs, ByteView toScript, Koinu amount,
-                           const std::optional<Bytes> &data, Koinu feePerByte)
-{
-    const PublicKey publicKey = compressedPublicKey(key);
-    const Bytes fromScript = outputScript(hash160(publicKey), AddressKind::PayToPubkeyHash);
-    Plan plan = planPayment(fromScript, utxos, rawTxs, toScript, amount, data, feePerByte);
-    return signPlan(key, publicKey, plan);
 }
 
 } // namespace wallet

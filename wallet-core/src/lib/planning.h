@@ -56,14 +56,4 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
                  ByteView toScript, Koinu amount, const std::optional<Bytes> &data,
                  Koinu feePerByte);
 
-struct SignedPayment {
-    std::string hex;
-    std::string txid;
-    Koinu fee = 0;
-};
-
-SignedPayment buildPayment(const SecretKey &key, const std::vector<Utxo> &utxos,
-                           const RawTxs &rawTxs, ByteView toScript, Koinu amount,
-                           const std::optional<Bytes> &data, Koinu feePerByte);
-
 } // namespace wallet

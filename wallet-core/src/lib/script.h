@@ -17,8 +17,8 @@ Bytes pushData(ByteView data);
 
 struct OutputClass {
     enum class Kind { Address, Data, Other } kind = Kind::Other;
-    DecodedAddress address;              // Kind::Address
-    Bytes data;                          // Kind::Data: the pushed bytes
+    DecodedAddress address;               // Kind::Address
+    Bytes data;                           // Kind::Data: the pushed bytes
     std::optional<DecodedAddress> pegOut; // Kind::Data: the payout address of a peg-out payload
 };
 
@@ -27,10 +27,10 @@ OutputClass classifyOutput(ByteView script);
 // One output as the application reads it.
 struct OutputDescription {
     Koinu value = 0;
-    std::string script;                  // lower-case hexadecimal
+    std::string script; // lower-case hexadecimal
     OutputClass::Kind kind = OutputClass::Kind::Other;
-    std::string address;                 // Kind::Address
-    std::string data;                    // Kind::Data, hexadecimal
+    std::string address;                     // Kind::Address
+    std::string data;                        // Kind::Data, hexadecimal
     std::optional<std::string> withdrawalTo; // Kind::Data, a peg-out payload's payout address
 };
 

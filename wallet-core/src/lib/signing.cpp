@@ -36,8 +36,8 @@ std::vector<Hash256> signatureHashes(const std::vector<PlanInput> &inputs,
     writeCompactSize(outputs.size(), tail);
     for (const TxOutput &out : outputs)
         appendOutput(tail, out.value, out.script);
-    appendUint32(tail, 0);             // lock time
-    appendUint32(tail, kSighashAll);   // hash type
+    appendUint32(tail, 0);           // lock time
+    appendUint32(tail, kSighashAll); // hash type
 
     std::vector<Hash256> hashes;
     hashes.reserve(n);
@@ -73,16 +73,16 @@ SignedPayment signPlan(const SecretKey &key, const PublicKey &publicKey, const P
     const secp256k1_context *ctx = secpContext();
 
     Bytes tx;
-    tx.reserve(4 + 5 + plan.inputs.size() * (kEmptyInputSize + 107) + 5 +
-               plan.outputs.size() * 40 + 4);
+    tx.reserve(4 + 5 + plan.inputs.size() * (kEmptyInputSize + 107) + 5 + plan.outputs.size() * 40 +
+               4);
     appendUint32(tx, 1);
     writeCompactSize(plan.inputs.size(), tx);
     Bytes scriptSig;
     for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
         secp256k1_ecdsa_signature signature;
         // The default nonce function is RFC 6979 with HMAC-SHA256; the result has a low s.
-        if (secp256k1_ecdsa_sign(ctx, &signature, hashes[i].data(), key.data(), nullptr,
-                                 nullptr) != 1)
+        if (secp256k1_ecdsa_sign(ctx, &signature, hashes[i].data(), key.data(), nullptr, nullptr) !=
+            1)
             std::abort(); // cannot happen for a validated key
         std::uint8_t der[73];
         std::size_t derLength = 72;
@@ -106,6 +106,16 @@ SignedPayment signPlan(const SecretKey &key, const PublicKey &publicKey, const P
     result.txid = txidOf(tx);
     result.fee = plan.fee;
     return result;
+}
+
+SignedPayment buildPayment(const SecretKey &key, const std::vector<Utxo> &utxos,
+                           const RawTxs &rawTxs, ByteView toScript, Koinu amount,
+                           const std::optional<Bytes> &data, Koinu feePerByte)
+{
+    const PublicKey publicKey = compressedPublicKey(key);
+    const Bytes fromScript = outputScript(hash160(publicKey), AddressKind::PayToPubkeyHash);
+    Plan plan = planPayment(fromScript, utxos, rawTxs, toScript, amount, data, feePerByte);
+    return signPlan(key, publicKey, plan);
 }
 
 } // namespace wallet

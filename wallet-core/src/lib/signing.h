@@ -1,10 +1,22 @@
 #pragma once
-// Signing a plan: one SIGHASH_ALL signature per input, all inputs paying the key's own address.
+// Signing a plan: one SIGHASH_ALL signature per input, all inputs paying the key's own address;
+// and building a payment, which plans and signs in one step.
 
 #include "lib/keys.h"
 #include "lib/planning.h"
 
 namespace wallet {
+
+struct SignedPayment {
+    std::string hex;
+    std::string txid;
+    Koinu fee = 0;
+};
+
+// Plans the payment again for the key's own address and signs exactly that plan.
+SignedPayment buildPayment(const SecretKey &key, const std::vector<Utxo> &utxos,
+                           const RawTxs &rawTxs, ByteView toScript, Koinu amount,
+                           const std::optional<Bytes> &data, Koinu feePerByte);
 
 SignedPayment signPlan(const SecretKey &key, const Plan &plan);
 // The same for a caller that has already derived the key's compressed public key, which must be

@@ -101,8 +101,8 @@ void appendOutput(Bytes &out, Koinu value, ByteView script)
 
 Bytes serializeTransaction(const Transaction &tx)
 {
-    std::size_t size = 4 + compactSizeLength(tx.inputs.size()) +
-                       compactSizeLength(tx.outputs.size()) + 4;
+    std::size_t size =
+        4 + compactSizeLength(tx.inputs.size()) + compactSizeLength(tx.outputs.size()) + 4;
     for (const TxInput &in : tx.inputs)
         size += 40 + compactSizeLength(in.script.size()) + in.script.size();
     for (const TxOutput &out : tx.outputs)

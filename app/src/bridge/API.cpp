@@ -1,0 +1,323 @@
+#include "bridge/API.h"
+
+#include "common/Hex.h"
+
+#include <QCoroNetworkReply>
+
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace orvanta {
+
+APIError::APIError(qint64 status, QString message)
+    : status(status), message(std::move(message)), what_(this->message.toUtf8())
+{
+}
+
+const char *APIError::what() const noexcept
+{
+    return what_.constData();
+}
+
+namespace {
+
+const QString unreachable = QStringLiteral("Can't reach the bridge: ");
+
+QString pathFor(Network network, const char *orvantaPath, const char *dogecoinPath)
+{
+    return QString::fromLatin1(network == Network::dogecoin ? dogecoinPath : orvantaPath);
+}
+
+// One path segment: the checked id percent-encoded, so that nothing in it can start another one.
+QString segment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+// What may go into a request path: a transaction id is 64 hexadecimal characters, an address is
+// one or more Base58 characters. Nothing else can then add a segment, a query or a fragment.
+bool isTransactionId(const QString &text)
+{
+    if (text.size() != 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 128 && hexDigitValue(static_cast<char>(c.unicode())) >= 0;
+    });
+}
+
+bool isAddress(const QString &text)
+{
+    static const QString alphabet =
+        QStringLiteral("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz");
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!alphabet.contains(c))
+            return false;
+    }
+    return true;
+}
+
+void requireTransactionId(const QString &txid)
+{
+    if (!isTransactionId(txid))
+        throw APIError(0, QStringLiteral("invalid transaction id"));
+}
+
+void requireAddress(const QString &address)
+{
+    if (!isAddress(address))
+        throw APIError(0, QStringLiteral("invalid address"));
+}
+
+// The message of a refused answer: the bridge's own "error" when the body is a JSON object of
+// texts that has one, else "request failed (status)".
+QString refusalMessage(qint64 status, const QByteArray &body)
+{
+    try {
+        const QMap<QString, QString> answer = readTextDictionary(body);
+        if (const auto it = answer.constFind(QStringLiteral("error")); it != answer.constEnd())
+            return *it;
+    } catch (const BridgeReadError &) {
+        // Not an object of texts: the generic message below.
+    }
+    return QStringLiteral("request failed (") + QString::number(status) + QLatin1Char(')');
+}
+
+// A POST body of one field. (Built outside the coroutines: GCC 12 mishandles initializer lists
+// inside them.)
+std::optional<QMap<QString, QString>> oneField(const char *key, const QString &value)
+{
+    QMap<QString, QString> body;
+    body.insert(QString::fromLatin1(key), value);
+    return body;
+}
+
+// What has arrived of one answer's body, kept within the size cap.
+struct Download {
+    QByteArray data;
+    bool tooLarge = false;
+};
+
+} // namespace
+
+API::API(QUrl base, QObject *parent) : API(std::move(base), Options{}, parent) {}
+
+API::API(QUrl base, Options options, QObject *parent)
+    : QObject(parent), base_(std::move(base)), options_(std::move(options)),
+      // Not a child of this object: the destructor hands it to the event loop (see there).
+      network_(new QNetworkAccessManager)
+{
+    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+API::~API()
+{
+    alive_.reset();
+    // Requests under way are awaited by coroutines. Deleting their replies here would leave those
+    // coroutines waiting forever, and finishing them here would run their callers inside this
+    // destructor. So they are aborted from the event loop, where each one resumes, sees that this
+    // object is gone and fails with status 0 without touching it.
+    QNetworkAccessManager *network = network_;
+    QMetaObject::invokeMethod(
+        network,
+        [network] {
+            const auto replies = network->findChildren<QNetworkReply *>();
+            for (QNetworkReply *reply : replies)
+                reply->abort();
+            network->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+QUrl API::base() const
+{
+    return base_;
+}
+
+void API::setBase(QUrl base)
+{
+    base_ = std::move(base);
+}
+
+QCoro::Task<QByteArray> API::request(QString path, Body body)
+{
+    const std::weak_ptr<int> alive = alive_;
+    if (!base_.isValid() || base_.scheme() != QLatin1String("https") || base_.host().isEmpty())
+        throw APIError(0, unreachable + QStringLiteral("the server address is not an https URL"));
+
+    // The base and the path are joined by exactly one "/".
+    QUrl url = base_;
+    QString fullPath = url.path(QUrl::FullyEncoded);
+    if (!fullPath.endsWith(QLatin1Char('/')))
+        fullPath += QLatin1Char('/');
+    url.setPath(fullPath + path, QUrl::StrictMode);
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(options_.timeout.count()));
+    // No state is kept between requests: no cookies are sent or stored.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (!options_.caCertificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(options_.caCertificates);
+        request.setSslConfiguration(tls);
+    }
+
+    QNetworkReply *sent = nullptr;
+    if (body) {
+        nlohmann::json object = nlohmann::json::object();
+        for (auto it = body->constBegin(); it != body->constEnd(); ++it)
+            object[it.key().toStdString()] = it.value().toStdString();
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
+        sent = network_->post(request, QByteArray::fromStdString(object.dump()));
+    } else {
+        sent = network_->get(request);
+    }
+    const QPointer<QNetworkReply> reply(sent);
+
+    // Take the body as it arrives and stop at the cap, so that an endless or huge answer costs
+    // neither unbounded memory nor the full timeout.
+    const auto download = std::make_shared<Download>();
+    const qint64 cap = options_.maxAnswerBytes;
+    const auto refuse = [download, sent] {
+        if (download->tooLarge)
+            return;
+        download->tooLarge = true;
+        download->data.clear();
+        // Not from inside the reply's own signal: the reply is not built for that.
+        QMetaObject::invokeMethod(sent, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto onHeaders =
+        QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [sent, cap, refuse] {
+            bool known = false;
+            const qint64 length =
+                sent->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > cap)
+                refuse();
+        });
+    const auto onData =
+        QObject::connect(sent, &QNetworkReply::readyRead, sent, [sent, cap, download, refuse] {
+            if (download->tooLarge)
+                return;
+            download->data += sent->read(cap + 1 - download->data.size());
+            if (download->data.size() > cap)
+                refuse();
+        });
+
+    co_await sent;
+
+    if (!reply)
+        throw APIError(0, unreachable + QStringLiteral("the request was cancelled"));
+    QObject::disconnect(onHeaders);
+    QObject::disconnect(onData);
+    reply->deleteLater();
+    if (alive.expired())
+        throw APIError(0, unreachable + QStringLiteral("the request was cancelled"));
+    if (download->tooLarge)
+        throw APIError(0, QStringLiteral("the bridge's answer is larger than %1 bytes").arg(cap));
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // Nothing here aborts a reply that is still wanted, so a cancelled one ran out of time.
+    if (error == QNetworkReply::OperationCanceledError)
+        throw APIError(0, unreachable + QStringLiteral("the request timed out"));
+    if (!statusAttribute.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw APIError(0, unreachable + reply->errorString());
+        throw APIError(0, QStringLiteral("request failed (0)"));
+    }
+    const qint64 status = statusAttribute.toLongLong();
+    const bool good = status >= 200 && status <= 299;
+    // A good status with a transfer failure (the connection lost before the whole body came)
+    // is no answer at all.
+    if (good && error != QNetworkReply::NoError)
+        throw APIError(0, unreachable + reply->errorString());
+
+    download->data += reply->read(cap + 1 - download->data.size());
+    if (download->data.size() > cap)
+        throw APIError(0, QStringLiteral("the bridge's answer is larger than %1 bytes").arg(cap));
+    if (!good)
+        throw APIError(status, refusalMessage(status, download->data));
+    co_return std::move(download->data);
+}
+
+QCoro::Task<BridgeInfo> API::info()
+{
+    co_return readBridgeInfo(co_await request(QStringLiteral("api/info"), {}));
+}
+
+QCoro::Task<BridgeStatus> API::status()
+{
+    co_return readBridgeStatus(co_await request(QStringLiteral("api/status"), {}));
+}
+
+QCoro::Task<AddressView> API::addressView(QString address, Network network)
+{
+    requireAddress(address);
+    const QString path = pathFor(network, "api/address/", "api/doge/address/") + segment(address);
+    co_return readAddressView(co_await request(path, {}));
+}
+
+QCoro::Task<> API::watchDogecoinAddress(QString address)
+{
+    const QByteArray answer =
+        co_await request(QStringLiteral("api/doge/watch"), oneField("address", address));
+    readAnyDictionary(answer);
+}
+
+QCoro::Task<QList<DepositEntry>> API::deposits(QString address)
+{
+    requireAddress(address);
+    co_return readDeposits(
+        co_await request(QStringLiteral("api/deposits/") + segment(address), {}));
+}
+
+QCoro::Task<PegOutStatus> API::pegOutStatus(QString txid)
+{
+    requireTransactionId(txid);
+    co_return readPegOutStatus(co_await request(QStringLiteral("api/pegout/") + segment(txid), {}));
+}
+
+QCoro::Task<QString> API::rawTransaction(QString txid, Network network)
+{
+    requireTransactionId(txid);
+    const QString path = pathFor(network, "api/rawtx/", "api/doge/rawtx/") + segment(txid);
+    const QMap<QString, QString> answer = readTextDictionary(co_await request(path, {}));
+    const auto hex = answer.constFind(QStringLiteral("hex"));
+    if (hex == answer.constEnd())
+        throw APIError(0, QStringLiteral("no transaction ") + txid);
+    co_return *hex;
+}
+
+QCoro::Task<QString> API::broadcast(QString hex, Network network)
+{
+    const QString path = pathFor(network, "api/tx", "api/doge/tx");
+    const QMap<QString, QString> answer =
+        readTextDictionary(co_await request(path, oneField("hex", hex)));
+    const auto txid = answer.constFind(QStringLiteral("txid"));
+    if (txid == answer.constEnd())
+        throw APIError(0, QStringLiteral("no txid in the answer"));
+    co_return *txid;
+}
+
+QCoro::Task<QString> API::depositAddress(QString address)
+{
+    const QMap<QString, QString> answer = readTextDictionary(
+        co_await request(QStringLiteral("api/deposit-address"), oneField("address", address)));
+    const auto deposit = answer.constFind(QStringLiteral("depositAddress"));
+    if (deposit == answer.constEnd())
+        throw APIError(0, QStringLiteral("no deposit address in the answer"));
+    co_return *deposit;
+}
+
+} // namespace orvanta

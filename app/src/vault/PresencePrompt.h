@@ -1,0 +1,75 @@
+#pragma once
+// The desktop's way of asking for the device password: a GUI-thread object that a QML dialog
+// (PresenceDialog.qml) shows while `active` is true. The vault's worker thread calls `ask`, which
+// hands the request to the GUI thread and blocks until the dialog calls `submit` or `cancel`.
+// Nothing here runs an event loop of its own: the GUI thread keeps running its usual one.
+//
+// Asked from the GUI thread itself, the prompt cannot wait for an answer there, so it answers
+// `failed` at once; asked while another request is shown, it waits its turn.
+
+#include "vault/UserPresence.h"
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace orvanta {
+
+class PresencePrompt final : public QObject, public UserPresence {
+    Q_OBJECT
+    // Whether the dialog should be showing a request now.
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    // True when the user is to choose a new device password (type it twice), false when the user
+    // is to type the existing one.
+    Q_PROPERTY(bool choosing READ choosing NOTIFY requestChanged)
+    // Why the password is asked for, as plain text.
+    Q_PROPERTY(QString reason READ reason NOTIFY requestChanged)
+
+public:
+    explicit PresencePrompt(QObject *parent = nullptr);
+    // Answers any waiting request with `failed` and waits until the asking threads have left.
+    ~PresencePrompt() override;
+
+    bool active() const { return active_; }
+    bool choosing() const { return choosing_; }
+    QString reason() const { return reason_; }
+
+    Answer ask(Request request, const std::string &reason) override;
+
+    // From the dialog, on the GUI thread.
+    Q_INVOKABLE void submit(const QString &password);
+    Q_INVOKABLE void cancel();
+
+    // Answers a waiting request with `failed` and every later one at once, for the end of the
+    // application.
+    void shutDown();
+
+signals:
+    void activeChanged();
+    void requestChanged();
+
+private:
+    void present(quint64 serial, bool choosing, const QString &reason);
+    void dismiss(quint64 serial);
+    void answerShown(Answer answer);
+
+    // Shared with the asking threads, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool shutDown_ = false;
+    bool busy_ = false;
+    quint64 serial_ = 0;
+    std::optional<Answer> answer_;
+    int callers_ = 0;
+
+    // The GUI thread's side.
+    bool active_ = false;
+    bool choosing_ = false;
+    QString reason_;
+    quint64 shownSerial_ = 0;
+};
+
+} // namespace orvanta

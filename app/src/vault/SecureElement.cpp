@@ -1,0 +1,421 @@
+#include "vault/SecureElement.h"
+
+#include "common/Hex.h"
+
+#include "vault/PlatformError.h"
+#include "vault/UserPresence.h"
+#include "vault/VaultCrypto.h"
+#include "vault/VaultFiles.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace orvanta {
+
+namespace fs = std::filesystem;
+using crypto::Bytes;
+using crypto::ByteView;
+
+// Layouts, all integers big-endian.
+//
+// device-key.bin (170 bytes):
+//   "ODK1", device id (16), logN (1), r (4), p (4), scrypt salt (16), device public key (65),
+//   then AES-256-GCM (nonce 12, the 32-byte private scalar, tag 16) under
+//   scrypt(password, salt, 2^logN, r, p), with everything before it as associated data.
+//
+// A key's data representation (214 bytes):
+//   "OSE1", access flags (4), device id (16), the key's public key (65), an ephemeral public key
+//   (65), then AES-256-GCM (nonce 12, the key's 32-byte private scalar, tag 16) under
+//   HKDF-SHA256(ECDH(ephemeral, device key), kSealSalt, header), with the header (everything
+//   before the nonce) as associated data.
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kDeviceMagic = {'O', 'D', 'K', '1'};
+constexpr std::array<std::uint8_t, 4> kKeyMagic = {'O', 'S', 'E', '1'};
+constexpr std::size_t kIdSize = 16;
+constexpr std::size_t kSaltSize = 16;
+constexpr std::size_t kSealedScalarSize =
+    crypto::kGcmNonceSize + crypto::kP256ScalarSize + crypto::kGcmTagSize;
+constexpr std::size_t kDeviceHeaderSize =
+    4 + kIdSize + 1 + 4 + 4 + kSaltSize + crypto::kP256PublicKeySize;
+constexpr std::size_t kDeviceFileSize = kDeviceHeaderSize + kSealedScalarSize;
+constexpr std::size_t kKeyHeaderSize = 4 + 4 + kIdSize + 2 * crypto::kP256PublicKeySize;
+constexpr std::size_t kKeyBlobSize = kKeyHeaderSize + kSealedScalarSize;
+constexpr std::string_view kSealSalt = "org.orvanta.secure-element.seal";
+constexpr std::uint32_t kKnownFlags = kAccessPrivateKeyUsage | kAccessUserPresence;
+
+// Bounds on the scrypt cost read from a device key file: enough for any cost we write, small
+// enough that a crafted file cannot make us allocate without limit.
+constexpr std::uint8_t kMaxLogN = 22;
+constexpr std::uint32_t kMaxR = 32;
+constexpr std::uint32_t kMaxP = 16;
+
+void putU32(Bytes &out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+std::uint32_t getU32(const std::uint8_t *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+ByteView bytesOf(std::string_view s)
+{
+    return {reinterpret_cast<const std::uint8_t *>(s.data()), s.size()};
+}
+
+[[noreturn]] void status(std::int64_t code, const std::string &message,
+                         std::exception_ptr underlying = nullptr)
+{
+    throw PlatformError(kKeyStatusErrorDomain, code, message, std::move(underlying));
+}
+
+// The user did not approve: a status error with the prompt's own error underneath.
+[[noreturn]] void refused(std::int64_t presenceCode, const std::string &presenceMessage,
+                          const std::string &message)
+{
+    status(key_status::interactionRefused, message,
+           std::make_exception_ptr(
+               PlatformError(kPresenceErrorDomain, presenceCode, presenceMessage)));
+}
+
+// What the device key's password opened, kept in an approved context.
+struct DeviceApproval final : AuthContext::Approval {
+    std::array<std::uint8_t, kIdSize> deviceId{};
+    SecureBytes scalar;
+};
+
+} // namespace
+
+const char *const SoftwareSecureElement::kChoosePasswordReason =
+    "Choose a device password. It protects the wallet key on this computer; you will type it "
+    "each time the key is used.";
+
+struct SoftwareSecureElement::DeviceKey {
+    std::array<std::uint8_t, kIdSize> id{};
+    ScryptCost cost;
+    std::array<std::uint8_t, kSaltSize> salt{};
+    Bytes publicKey;
+    Bytes header;
+    Bytes sealed;
+};
+
+// ---- the process-wide secure element ----
+
+namespace {
+std::mutex currentMutex;
+std::shared_ptr<SecureElement> currentElement;
+} // namespace
+
+std::shared_ptr<SecureElement> SecureElement::current()
+{
+    std::lock_guard lock(currentMutex);
+    if (!currentElement)
+        currentElement = std::make_shared<SoftwareSecureElement>(
+            SoftwareSecureElement::defaultDeviceDir(), nullptr);
+    return currentElement;
+}
+
+void SecureElement::install(std::shared_ptr<SecureElement> element)
+{
+    std::lock_guard lock(currentMutex);
+    currentElement = std::move(element);
+}
+
+// ---- a software key ----
+
+class SoftwareKey final : public SecureElementKey {
+public:
+    SoftwareKey(SoftwareSecureElement &element, Bytes blob, AuthContext *context)
+        : element_(element), blob_(std::move(blob)), context_(context)
+    {
+        if (!context_) {
+            ownContext_ = std::make_unique<AuthContext>();
+            context_ = ownContext_.get();
+        }
+    }
+
+    std::vector<std::uint8_t> dataRepresentation() const override { return blob_; }
+
+    std::vector<std::uint8_t> publicKey() const override
+    {
+        auto begin = blob_.begin() + 4 + 4 + kIdSize;
+        return {begin, begin + crypto::kP256PublicKeySize};
+    }
+
+    SecureBytes sharedSecretFromKeyAgreement(std::span<const std::uint8_t> peerPublicKey) override
+    {
+        auto peer = crypto::P256Key::fromPublic(peerPublicKey);
+        if (!peer)
+            status(key_status::param, "The other party's public key is not a P-256 key.");
+
+        const ByteView blob(blob_);
+        const ByteView header = blob.first(kKeyHeaderSize);
+        const ByteView id = blob.subspan(8, kIdSize);
+        const ByteView ownPublic = blob.subspan(8 + kIdSize, crypto::kP256PublicKeySize);
+        const ByteView ephemeralPublic =
+            blob.subspan(8 + kIdSize + crypto::kP256PublicKeySize, crypto::kP256PublicKeySize);
+        const ByteView sealed = blob.subspan(kKeyHeaderSize);
+
+        // The device key may have been reset since the key was opened.
+        SoftwareSecureElement::DeviceKey device = element_.readDeviceKey();
+        if (!std::equal(id.begin(), id.end(), device.id.begin()))
+            status(key_status::decode,
+                   "This key was sealed to another device key, so it no longer opens here.");
+
+        SecureBytes deviceScalar = element_.unlockDeviceKey(device, *context_);
+        auto deviceKey = crypto::P256Key::fromPrivate(deviceScalar, device.publicKey);
+        auto ephemeral = crypto::P256Key::fromPublic(ephemeralPublic);
+        if (!deviceKey || !ephemeral)
+            status(key_status::decode, "The key's data is damaged.");
+        SecureBytes shared = deviceKey->agree(*ephemeral);
+        SecureBytes sealKey = crypto::hkdfSha256(shared, bytesOf(kSealSalt), header, 32);
+        auto scalar = crypto::openGcm(sealKey, sealed, header);
+        if (!scalar)
+            status(key_status::decode, "The key's data is damaged.");
+        auto own = crypto::P256Key::fromPrivate(*scalar, ownPublic);
+        if (!own)
+            status(key_status::decode, "The key's data is damaged.");
+        return own->agree(*peer);
+    }
+
+private:
+    SoftwareSecureElement &element_;
+    Bytes blob_;
+    AuthContext *context_;
+    std::unique_ptr<AuthContext> ownContext_;
+};
+
+// ---- the software secure element ----
+
+SoftwareSecureElement::SoftwareSecureElement(fs::path deviceDir,
+                                             std::shared_ptr<UserPresence> presence,
+                                             ScryptCost cost)
+    : deviceDir_(std::move(deviceDir)), presence_(std::move(presence)), cost_(cost)
+{
+}
+
+fs::path SoftwareSecureElement::defaultDeviceDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return fs::path(base.toStdString()) / "Orvanta Device Key";
+}
+
+bool SoftwareSecureElement::isAvailable() const
+{
+    return files::ensureDir(deviceDir_);
+}
+
+std::optional<AccessControl> SoftwareSecureElement::makeAccessControl(std::uint32_t flags) const
+{
+    // Every use of a key asks the user anyway; only flags we do not know are refused.
+    if ((flags & ~kKnownFlags) != 0)
+        return std::nullopt;
+    return AccessControl{flags};
+}
+
+SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
+{
+    const fs::path file = deviceKeyFile();
+    if (!files::exists(file))
+        status(key_status::itemNotFound,
+               "This computer has no device key (it was reset), so the key no longer opens.");
+    Bytes content;
+    try {
+        content = files::read(file, 4096);
+    } catch (...) {
+        status(key_status::io, "The device key could not be read.", std::current_exception());
+    }
+    if (content.size() != kDeviceFileSize ||
+        !std::equal(kDeviceMagic.begin(), kDeviceMagic.end(), content.begin()))
+        status(key_status::decode, "The device key file is damaged.");
+
+    DeviceKey device;
+    const std::uint8_t *p = content.data() + 4;
+    std::copy_n(p, kIdSize, device.id.begin());
+    p += kIdSize;
+    device.cost.logN = *p++;
+    device.cost.r = getU32(p);
+    p += 4;
+    device.cost.p = getU32(p);
+    p += 4;
+    std::copy_n(p, kSaltSize, device.salt.begin());
+    p += kSaltSize;
+    device.publicKey.assign(p, p + crypto::kP256PublicKeySize);
+    device.header.assign(content.begin(), content.begin() + kDeviceHeaderSize);
+    device.sealed.assign(content.begin() + kDeviceHeaderSize, content.end());
+    if (device.cost.logN < 1 || device.cost.logN > kMaxLogN || device.cost.r < 1 ||
+        device.cost.r > kMaxR || device.cost.p < 1 || device.cost.p > kMaxP ||
+        !crypto::P256Key::fromPublic(device.publicKey))
+        status(key_status::decode, "The device key file is damaged.");
+    return device;
+}
+
+SoftwareSecureElement::DeviceKey SoftwareSecureElement::makeDeviceKey()
+{
+    UserPresence::Answer answer;
+    if (presence_)
+        answer = presence_->ask(UserPresence::Request::choosePassword, kChoosePasswordReason);
+    switch (answer.outcome) {
+    case UserPresence::Outcome::approved: break;
+    case UserPresence::Outcome::cancelled:
+        refused(presence_code::userCancel, "The password prompt was cancelled.",
+                "No device password was chosen, so the key could not be protected.");
+    case UserPresence::Outcome::failed:
+        refused(presence_code::notInteractive, "The password prompt could not be shown.",
+                "No device password was chosen, so the key could not be protected.");
+    }
+    if (answer.password.empty())
+        status(key_status::param, "The device password must not be empty.");
+
+    crypto::P256Key device = crypto::P256Key::generate();
+    DeviceKey made;
+    crypto::randomBytes(made.id);
+    crypto::randomBytes(made.salt);
+    made.cost = cost_;
+    made.publicKey = device.publicX963();
+
+    Bytes &header = made.header;
+    header.insert(header.end(), kDeviceMagic.begin(), kDeviceMagic.end());
+    header.insert(header.end(), made.id.begin(), made.id.end());
+    header.push_back(cost_.logN);
+    putU32(header, cost_.r);
+    putU32(header, cost_.p);
+    header.insert(header.end(), made.salt.begin(), made.salt.end());
+    header.insert(header.end(), made.publicKey.begin(), made.publicKey.end());
+
+    SecureBytes sealKey = crypto::scrypt(bytesOf(answer.password), made.salt,
+                                         std::uint64_t(1) << cost_.logN, cost_.r, cost_.p, 32);
+    made.sealed = crypto::sealGcm(sealKey, device.privateScalar(), header);
+
+    Bytes content = header;
+    content.insert(content.end(), made.sealed.begin(), made.sealed.end());
+
+    // Written under a name of its own, then moved into place without overwriting: an existing
+    // device key is never replaced.
+    Bytes suffix(8);
+    crypto::randomBytes(suffix);
+    const std::string staging = ".device-key-" + plainHexString(suffix);
+    const fs::path stagingFile = deviceDir_ / staging;
+    files::writeAtomic(stagingFile, content);
+    try {
+        files::moveNoReplace(stagingFile, deviceKeyFile());
+    } catch (...) {
+        try {
+            files::remove(stagingFile);
+        } catch (...) {
+        }
+        throw;
+    }
+    return made;
+}
+
+SecureBytes SoftwareSecureElement::unlockDeviceKey(const DeviceKey &device, AuthContext &context)
+{
+    if (auto *approval = dynamic_cast<DeviceApproval *>(context.approval());
+        approval && approval->deviceId == device.id)
+        return approval->scalar;
+
+    UserPresence::Answer answer;
+    if (presence_)
+        answer = presence_->ask(UserPresence::Request::confirm, context.localizedReason());
+    switch (answer.outcome) {
+    case UserPresence::Outcome::approved: break;
+    case UserPresence::Outcome::cancelled:
+        refused(presence_code::userCancel, "The password prompt was cancelled.",
+                "The key was not used: the password prompt was cancelled.");
+    case UserPresence::Outcome::failed:
+        refused(presence_code::notInteractive, "The password prompt could not be shown.",
+                "The key was not used: the password prompt could not be shown.");
+    }
+
+    std::optional<SecureBytes> scalar;
+    if (!answer.password.empty()) {
+        SecureBytes sealKey =
+            crypto::scrypt(bytesOf(answer.password), device.salt,
+                           std::uint64_t(1) << device.cost.logN, device.cost.r, device.cost.p, 32);
+        scalar = crypto::openGcm(sealKey, device.sealed, device.header);
+    }
+    if (!scalar || scalar->size() != crypto::kP256ScalarSize)
+        refused(presence_code::authenticationFailed, "The device password didn't match.",
+                "The key was not used: the device password didn't match.");
+
+    auto approval = std::make_unique<DeviceApproval>();
+    approval->deviceId = device.id;
+    approval->scalar = *scalar;
+    context.setApproval(std::move(approval));
+    return std::move(*scalar);
+}
+
+std::unique_ptr<SecureElementKey> SoftwareSecureElement::createKey(const AccessControl &access)
+{
+    if ((access.flags & ~kKnownFlags) != 0)
+        status(key_status::param, "The key's access control is not supported.");
+
+    DeviceKey device;
+    {
+        std::lock_guard lock(createMutex_);
+        if (!files::ensureDir(deviceDir_))
+            status(key_status::io, "The device key's folder could not be created.");
+        if (files::exists(deviceKeyFile()))
+            device = readDeviceKey();
+        else
+            device = makeDeviceKey();
+    }
+    auto devicePublic = crypto::P256Key::fromPublic(device.publicKey);
+    if (!devicePublic)
+        status(key_status::decode, "The device key file is damaged.");
+
+    crypto::P256Key key = crypto::P256Key::generate();
+    crypto::P256Key ephemeral = crypto::P256Key::generate();
+
+    Bytes blob;
+    blob.reserve(kKeyBlobSize);
+    blob.insert(blob.end(), kKeyMagic.begin(), kKeyMagic.end());
+    putU32(blob, access.flags);
+    blob.insert(blob.end(), device.id.begin(), device.id.end());
+    Bytes ownPublic = key.publicX963();
+    blob.insert(blob.end(), ownPublic.begin(), ownPublic.end());
+    Bytes ephemeralPublic = ephemeral.publicX963();
+    blob.insert(blob.end(), ephemeralPublic.begin(), ephemeralPublic.end());
+
+    SecureBytes shared = ephemeral.agree(*devicePublic);
+    SecureBytes sealKey = crypto::hkdfSha256(shared, bytesOf(kSealSalt), blob, 32);
+    Bytes sealed = crypto::sealGcm(sealKey, key.privateScalar(), blob);
+    blob.insert(blob.end(), sealed.begin(), sealed.end());
+    return std::make_unique<SoftwareKey>(*this, std::move(blob), nullptr);
+}
+
+std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const std::uint8_t> data,
+                                                                 AuthContext &context)
+{
+    if (data.size() != kKeyBlobSize ||
+        !std::equal(kKeyMagic.begin(), kKeyMagic.end(), data.begin()) ||
+        (getU32(data.data() + 4) & ~kKnownFlags) != 0)
+        status(key_status::decode, "The key's data is not a key of this computer.");
+    const ByteView ownPublic = data.subspan(8 + kIdSize, crypto::kP256PublicKeySize);
+    const ByteView ephemeralPublic =
+        data.subspan(8 + kIdSize + crypto::kP256PublicKeySize, crypto::kP256PublicKeySize);
+    if (!crypto::P256Key::fromPublic(ownPublic) || !crypto::P256Key::fromPublic(ephemeralPublic))
+        status(key_status::decode, "The key's data is damaged.");
+
+    DeviceKey device = readDeviceKey();
+    if (!std::equal(device.id.begin(), device.id.end(), data.begin() + 8))
+        status(key_status::decode,
+               "This key was sealed to another device key, so it no longer opens here.");
+    return std::make_unique<SoftwareKey>(*this, Bytes(data.begin(), data.end()), &context);
+}
+
+} // namespace orvanta

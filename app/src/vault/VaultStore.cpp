@@ -1,0 +1,425 @@
+#include "vault/VaultStore.h"
+
+#include "vault/PlatformError.h"
+#include "vault/SecureElement.h"
+#include "vault/VaultCrypto.h"
+#include "vault/VaultFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <openssl/crypto.h>
+
+#include <array>
+#include <cstdio>
+
+namespace orvanta {
+
+namespace fs = std::filesystem;
+using crypto::Bytes;
+using crypto::ByteView;
+
+namespace {
+
+constexpr std::size_t kSecretSize = 32;
+// Far above any real vault file; a larger file is not one of ours.
+constexpr std::size_t kMaxFileSize = 64 * 1024;
+constexpr std::string_view kMarkerContent = "userPresence\n";
+constexpr std::array<const char *, 3> kVaultFiles = {VaultStore::kWalletKey,
+                                                     VaultStore::kEnclaveWrap, VaultStore::kMarker};
+
+ByteView saltBytes()
+{
+    return {reinterpret_cast<const std::uint8_t *>(kVaultSalt.data()), kVaultSalt.size()};
+}
+
+bool isError(const std::exception_ptr &value) noexcept
+{
+    try {
+        std::rethrow_exception(value);
+    } catch (const std::exception &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The vault name a set-aside copy goes back to, or none.
+const char *vaultNameOf(const fs::path &copy)
+{
+    const std::string name = copy.filename().string();
+    if (name.starts_with("wallet-key."))
+        return VaultStore::kWalletKey;
+    if (name.starts_with("enclave-wrap."))
+        return VaultStore::kEnclaveWrap;
+    if (name.starts_with("vault-v2."))
+        return VaultStore::kMarker;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- failures ----
+
+const char *VaultFailure::message(Kind kind) noexcept
+{
+    switch (kind) {
+    case cancelled: return "The password prompt was cancelled, so nothing was signed.";
+    case authFailed: return "The device password didn't match, so nothing was signed. Try again.";
+    case invalidated:
+        return "This computer can no longer unlock the wallet key: the device key protecting it "
+               "no longer works (it was replaced, or the computer was reset). Restore it from your "
+               "backup key.";
+    case missing:
+        return "The wallet's key files are missing from this computer. Restore it from your backup "
+               "key.";
+    case corrupt: return "The wallet's key file is damaged. Restore it from your backup key.";
+    }
+    return "";
+}
+
+VaultFailure VaultFailure::fromError(const std::exception_ptr &error) noexcept
+{
+    constexpr int kMaxExamined = 8;
+    std::exception_ptr current = error;
+    for (int examined = 1; current; ++examined) {
+        std::exception_ptr underlying;
+        try {
+            std::rethrow_exception(current);
+        } catch (const PlatformError &e) {
+            if (e.domain() == kPresenceErrorDomain) {
+                switch (e.code()) {
+                case presence_code::userCancel:
+                case presence_code::userFallback:
+                case presence_code::systemCancel:
+                case presence_code::appCancel:
+                case presence_code::notInteractive: return cancelled;
+                case presence_code::authenticationFailed: return authFailed;
+                default: return invalidated;
+                }
+            }
+            if (e.domain() == kKeyStatusErrorDomain) {
+                if (e.code() == key_status::authFailed)
+                    return authFailed;
+                if (e.code() == key_status::userCanceled)
+                    return cancelled;
+            }
+            underlying = e.underlying();
+        } catch (...) {
+            // An error of another kind carries no underlying error.
+        }
+        if (!underlying || !isError(underlying) || examined >= kMaxExamined)
+            return invalidated;
+        current = underlying;
+    }
+    return invalidated;
+}
+
+// ---- helpers ----
+
+std::string setAsideStamp(VaultTime time)
+{
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(time);
+    const auto day = floor<days>(seconds);
+    const year_month_day date(day);
+    const hh_mm_ss clock(seconds - day);
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return out;
+}
+
+// ---- the vault ----
+
+const VaultStore &VaultStore::shared()
+{
+    static const VaultStore store = [] {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (base.isEmpty())
+            base = QDir::homePath();
+        VaultStore made(fs::path(QFile::encodeName(base).toStdString()) / "Orvanta Wallet");
+        made.ensureDir();
+        return made;
+    }();
+    return store;
+}
+
+void VaultStore::ensureDir() const noexcept
+{
+    files::ensureDir(dir);
+}
+
+void VaultStore::writeVaultFile(const char *name, std::span<const std::uint8_t> content) const
+{
+    ensureDir();
+    // Created with mode 0600 before the first byte is written.
+    files::writeAtomic(file(name), content);
+}
+
+void VaultStore::deleteQuietly(const char *name) const noexcept
+{
+    try {
+        if (files::exists(file(name)))
+            files::remove(file(name));
+    } catch (...) {
+    }
+}
+
+void VaultStore::writeMarker() const
+{
+    writeVaultFile(kMarker, ByteView(reinterpret_cast<const std::uint8_t *>(kMarkerContent.data()),
+                                     kMarkerContent.size()));
+}
+
+std::vector<std::uint8_t> VaultStore::wrap(std::span<const std::uint8_t> secret,
+                                           std::span<const std::uint8_t> enclavePublicKey)
+{
+    auto enclave = crypto::P256Key::fromPublic(enclavePublicKey);
+    if (!enclave)
+        throw PlatformError(kKeyStatusErrorDomain, key_status::param,
+                            "The secure element's public key is not a P-256 key.");
+    crypto::P256Key ephemeral = crypto::P256Key::generate();
+    SecureBytes shared = ephemeral.agree(*enclave);
+    SecureBytes key = crypto::hkdfSha256(shared, saltBytes(), {}, 32);
+    Bytes sealed = crypto::sealGcm(key, secret);
+    Bytes out = ephemeral.publicX963();
+    out.insert(out.end(), sealed.begin(), sealed.end());
+    return out;
+}
+
+SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveFile,
+                               AuthContext &context) const
+{
+    if (!files::exists(keyFile) || !files::exists(enclaveFile))
+        throw VaultFailure(VaultFailure::missing);
+
+    Bytes wrapped;
+    try {
+        wrapped = files::read(keyFile, kMaxFileSize);
+    } catch (...) {
+        throw VaultFailure(VaultFailure::corrupt);
+    }
+    if (wrapped.size() <= crypto::kP256PublicKeySize)
+        throw VaultFailure(VaultFailure::corrupt);
+    const ByteView ephemeralPublic = ByteView(wrapped).first(crypto::kP256PublicKeySize);
+    const ByteView sealed = ByteView(wrapped).subspan(crypto::kP256PublicKeySize);
+    bool isKey = false;
+    try {
+        isKey = crypto::P256Key::fromPublic(ephemeralPublic).has_value();
+    } catch (...) {
+    }
+    if (!isKey || sealed.size() < crypto::kGcmNonceSize + crypto::kGcmTagSize)
+        throw VaultFailure(VaultFailure::corrupt);
+
+    Bytes blob;
+    try {
+        blob = files::read(enclaveFile, kMaxFileSize);
+    } catch (...) {
+        throw VaultFailure(VaultFailure::corrupt);
+    }
+
+    std::unique_ptr<SecureElementKey> enclave;
+    try {
+        enclave = SecureElement::current()->openKey(blob, context);
+    } catch (...) {
+        throw VaultFailure::fromError(std::current_exception());
+    }
+    SecureBytes shared;
+    try {
+        // Here the user is asked, with the context's reason.
+        shared = enclave->sharedSecretFromKeyAgreement(ephemeralPublic);
+    } catch (...) {
+        throw VaultFailure::fromError(std::current_exception());
+    }
+
+    std::optional<SecureBytes> secret;
+    try {
+        SecureBytes key = crypto::hkdfSha256(shared, saltBytes(), {}, 32);
+        secret = crypto::openGcm(key, sealed);
+    } catch (...) {
+    }
+    if (!secret)
+        throw VaultFailure(VaultFailure::corrupt);
+    return std::move(*secret);
+}
+
+void VaultStore::save(std::string_view hex) const
+{
+    auto element = SecureElement::current();
+    if (!element->isAvailable())
+        throw VaultError(kNoSecureElementMessage);
+    // The secret's buffer wipes itself however this ends.
+    std::optional<SecureBytes> secret = dataFromHex(hex);
+    if (!secret || secret->size() != kSecretSize)
+        throw VaultError(kInvalidKeyMessage);
+    if (files::exists(file(kWalletKey)))
+        throw VaultError(kWalletExistsMessage);
+
+    setAside(kTagStale, std::chrono::system_clock::now());
+
+    auto access = element->makeAccessControl(kAccessPrivateKeyUsage | kAccessUserPresence);
+    if (!access)
+        throw VaultError(kCannotProtectMessage);
+    auto key = element->createKey(*access);
+    writeVaultFile(kEnclaveWrap, key->dataRepresentation());
+    writeVaultFile(kWalletKey, wrap(*secret, key->publicKey()));
+    writeMarker();
+}
+
+SecureString VaultStore::load(std::string_view reason) const
+{
+    AuthContext context{std::string(reason)};
+    SecureBytes secret = unwrap(file(kWalletKey), file(kEnclaveWrap), context);
+    if (!files::exists(file(kMarker))) {
+        try {
+            migrate(kTagPreMarker, std::chrono::system_clock::now(), secret, context);
+        } catch (...) {
+            // The unlock stands; the next one tries the migration again.
+        }
+    }
+    return hexString(secret);
+}
+
+void VaultStore::restore(std::string_view hex, std::string_view reason) const
+{
+    if (!SecureElement::current()->isAvailable())
+        throw VaultError(kNoSecureElementMessage);
+    std::optional<SecureBytes> secret = dataFromHex(hex);
+    if (!secret || secret->size() != kSecretSize)
+        throw VaultError(kInvalidKeyMessage);
+    AuthContext context{std::string(reason)};
+    replaceVault(
+        kTagUnusable, [&] { writeNewFiles(*secret); },
+        [&] { return verifyNewFiles(context, *secret); }, std::chrono::system_clock::now());
+}
+
+void VaultStore::migrate(std::string_view tag, VaultTime time, std::span<const std::uint8_t> secret,
+                         AuthContext &context) const
+{
+    replaceVault(
+        tag, [&] { writeNewFiles(secret); }, [&] { return verifyNewFiles(context, secret); }, time);
+}
+
+void VaultStore::writeNewFiles(std::span<const std::uint8_t> secret) const
+{
+    auto element = SecureElement::current();
+    auto access = element->makeAccessControl(kAccessPrivateKeyUsage | kAccessUserPresence);
+    if (!access)
+        throw VaultError(kCannotProtectMessage);
+    auto key = element->createKey(*access);
+    writeVaultFile(kNewEnclaveWrap, key->dataRepresentation());
+    writeVaultFile(kNewWalletKey, wrap(secret, key->publicKey()));
+}
+
+bool VaultStore::verifyNewFiles(AuthContext &context, std::span<const std::uint8_t> secret) const
+{
+    SecureBytes unwrapped = unwrap(file(kNewWalletKey), file(kNewEnclaveWrap), context);
+    return unwrapped.size() == secret.size() &&
+           CRYPTO_memcmp(unwrapped.data(), secret.data(), secret.size()) == 0;
+}
+
+void VaultStore::replaceVault(std::string_view tag, const std::function<void()> &writer,
+                              const std::function<bool()> &check, VaultTime time) const
+{
+    deleteQuietly(kNewWalletKey);
+    deleteQuietly(kNewEnclaveWrap);
+    try {
+        writer();
+        if (!files::exists(file(kNewWalletKey)) || !files::exists(file(kNewEnclaveWrap)))
+            throw VaultError(kNewFilesMissingMessage);
+        if (!check())
+            throw VaultError(kNewVaultDiffersMessage);
+    } catch (...) {
+        deleteQuietly(kNewWalletKey);
+        deleteQuietly(kNewEnclaveWrap);
+        throw;
+    }
+
+    std::vector<fs::path> copies;
+    try {
+        setAsideInto(tag, time, copies);
+    } catch (...) {
+        // Whatever was already moved aside goes back, so the old vault stays whole.
+        putBack(copies);
+        throw;
+    }
+
+    try {
+        files::moveNoReplace(file(kNewEnclaveWrap), file(kEnclaveWrap));
+        files::moveNoReplace(file(kNewWalletKey), file(kWalletKey));
+        writeMarker();
+    } catch (...) {
+        // Back to the old vault: each old file returns over the new one in a single step, and
+        // only then are new files without an old counterpart deleted.
+        putBack(copies);
+        for (const char *name : kVaultFiles) {
+            bool hasCopy = false;
+            for (const fs::path &copy : copies)
+                hasCopy = hasCopy || vaultNameOf(copy) == name;
+            if (!hasCopy)
+                deleteQuietly(name);
+        }
+        throw;
+    }
+}
+
+std::vector<fs::path> VaultStore::setAside(std::string_view tag, VaultTime time) const
+{
+    std::vector<fs::path> copies;
+    setAsideInto(tag, time, copies);
+    return copies;
+}
+
+void VaultStore::setAsideInto(std::string_view tag, VaultTime time,
+                              std::vector<fs::path> &copies) const
+{
+    const std::string stamp = setAsideStamp(time);
+    for (const char *name : kVaultFiles) {
+        const fs::path source = file(name);
+        if (!files::exists(source))
+            continue;
+        const fs::path vaultName(name);
+        std::string extension = vaultName.extension().string();
+        extension = extension.empty() ? "bin" : extension.substr(1);
+        const fs::path copy = dir / (vaultName.stem().string() + "." + std::string(tag) + "-" +
+                                     stamp + "." + extension);
+        try {
+            files::moveNoReplace(source, copy);
+        } catch (...) {
+            // A move can take effect and still report a failure (the folder could not be flushed).
+            if (!files::exists(source) && files::exists(copy)) {
+                files::setMode(copy, 0600);
+                copies.push_back(copy);
+            }
+            throw;
+        }
+        files::setMode(copy, 0600);
+        copies.push_back(copy);
+    }
+}
+
+void VaultStore::putBack(const std::vector<fs::path> &copies) const noexcept
+{
+    for (const fs::path &copy : copies) {
+        const char *name = vaultNameOf(copy);
+        if (!name)
+            continue;
+        try {
+            files::replace(copy, file(name));
+        } catch (...) {
+        }
+    }
+}
+
+void VaultStore::remove() const noexcept
+{
+    for (const char *name : {kWalletKey, kEnclaveWrap, kMarker, kNewWalletKey, kNewEnclaveWrap})
+        deleteQuietly(name);
+}
+
+} // namespace orvanta

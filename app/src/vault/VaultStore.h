@@ -1,0 +1,167 @@
+#pragma once
+// The key vault: the wallet's one secret, a 32-byte secp256k1 private key, kept in files of the
+// vault folder wrapped under a secure-element P-256 key that asks for the user's presence at every
+// use. The secret crosses the vault's boundary as 64 lower-case hexadecimal characters in wiping
+// storage; every copy the vault holds is overwritten with zeros before it is released.
+//
+// Files of the vault folder:
+//   "wallet-key.bin"    the wrapped secret: an ephemeral P-256 public key (X9.63, 65 bytes), then
+//                       the AES-GCM sealed box (nonce 12, ciphertext, tag 16); 125 bytes
+//   "enclave-wrap.bin"  the secure-element key's data representation (opaque)
+//   "vault-v2"          the marker "userPresence\n": the key was made with the current access
+//                       control; a vault without it is migrated by its first unlock
+// A replacement writes "wallet-key.new.bin" and "enclave-wrap.new.bin" first, verifies them, then
+// swaps them in; replaced files stay as set-aside copies named by tag and UTC time stamp.
+//
+// Every operation is synchronous and runs on the caller's thread. load and restore block while the
+// user is asked, so the application runs them off the GUI thread.
+
+#include "common/Hex.h"
+#include "common/SecureBytes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+class AuthContext;
+
+// Why an unlock did not give the key back.
+class VaultFailure : public std::exception {
+public:
+    enum Kind { cancelled, authFailed, invalidated, missing, corrupt };
+
+    VaultFailure(Kind kind) noexcept : kind_(kind) {} // NOLINT: a failure is its kind
+    Kind kind() const noexcept { return kind_; }
+    const char *what() const noexcept override { return message(kind_); }
+
+    static const char *message(Kind kind) noexcept;
+
+    // Classifies an error of the secure element or the presence prompt (never fails): a cancelled
+    // prompt, a wrong password, and anything else as a key that no longer works. Walks the chain
+    // of underlying errors, examining at most 8.
+    static VaultFailure fromError(const std::exception_ptr &error) noexcept;
+
+    friend bool operator==(const VaultFailure &a, const VaultFailure &b) noexcept
+    {
+        return a.kind_ == b.kind_;
+    }
+
+private:
+    Kind kind_;
+};
+
+// A refusal of the vault (or of the wallet's life cycle) with the message a user reads.
+class VaultError : public std::runtime_error {
+public:
+    explicit VaultError(const std::string &message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
+
+inline constexpr const char *kNoSecureElementMessage =
+    "This computer can't keep a device key, which the wallet needs to protect your key.";
+inline constexpr const char *kInvalidKeyMessage = "invalid key";
+inline constexpr const char *kWalletExistsMessage =
+    "This computer already has a wallet. Remove it first.";
+inline constexpr const char *kCannotProtectMessage = "could not protect the key";
+inline constexpr const char *kNewFilesMissingMessage = "the new vault files weren't written";
+inline constexpr const char *kNewVaultDiffersMessage =
+    "the new vault didn't give back the same wallet";
+
+// The HKDF salt of every wrap and unwrap. Fixed for as long as existing vault files must open.
+inline constexpr std::string_view kVaultSalt = "org.orvanta.wallet.vault-salt";
+static_assert(kVaultSalt.size() == 29);
+
+using VaultTime = std::chrono::system_clock::time_point;
+
+// The 16-character UTC stamp of a time, "yyyyMMdd'T'HHmmss'Z'", whatever the locale and time zone.
+std::string setAsideStamp(VaultTime time);
+
+class VaultStore {
+public:
+    static constexpr const char *kWalletKey = "wallet-key.bin";
+    static constexpr const char *kEnclaveWrap = "enclave-wrap.bin";
+    static constexpr const char *kMarker = "vault-v2";
+    static constexpr const char *kNewWalletKey = "wallet-key.new.bin";
+    static constexpr const char *kNewEnclaveWrap = "enclave-wrap.new.bin";
+
+    // Tags of set-aside copies.
+    static constexpr const char *kTagStale = "stale";
+    static constexpr const char *kTagUnusable = "unusable";
+    static constexpr const char *kTagPreMarker = "pre-0.2.4";
+    static constexpr const char *kTagRemoved = "removed";
+
+    // The vault folder.
+    std::filesystem::path dir;
+
+    explicit VaultStore(std::filesystem::path folder) : dir(std::move(folder)) {}
+
+    // The one vault of the application: "Orvanta Wallet" in the XDG data home (the home folder when
+    // there is none), its folder created on first use. Safe to call from any thread.
+    static const VaultStore &shared();
+
+    std::filesystem::path file(const char *name) const { return dir / name; }
+
+    // Stores a new wallet key (hexadecimal). Never asks for presence; the very first key made on
+    // this computer asks the user to choose the device password, so it may block.
+    void save(std::string_view hex) const;
+    // Unlocks the wallet key, asking the user with `reason`; 64 lower-case hexadecimal characters.
+    // Raises VaultFailure.
+    SecureString load(std::string_view reason) const;
+    // Replaces the vault with one that holds this key under a new secure-element key, verified by
+    // unlocking it (asking the user with `reason`) before it is swapped in.
+    void restore(std::string_view hex, std::string_view reason) const;
+    // Deletes the vault's files; set-aside copies stay. Never fails.
+    void remove() const noexcept;
+
+    // Moves every existing vault file to its set-aside copy and returns the copies, in the order
+    // wallet-key, enclave-wrap, marker. A failed move is raised at once; earlier moves stay.
+    std::vector<std::filesystem::path> setAside(std::string_view tag, VaultTime time) const;
+    // Moves set-aside copies back to their vault names, each in one step over whatever is there.
+    // Names that are not set-aside copies of a vault file are skipped. Never fails.
+    void putBack(const std::vector<std::filesystem::path> &copies) const noexcept;
+
+    // The replacement engine: writes the ".new" pair, checks it, sets the current vault aside with
+    // `tag`, swaps the new pair in and writes the marker; any failure leaves the old vault.
+    void replaceVault(std::string_view tag, const std::function<void()> &writer,
+                      const std::function<bool()> &check, VaultTime time) const;
+    void migrate(std::string_view tag, VaultTime time, std::span<const std::uint8_t> secret,
+                 AuthContext &context) const;
+    void writeNewFiles(std::span<const std::uint8_t> secret) const;
+    bool verifyNewFiles(AuthContext &context, std::span<const std::uint8_t> secret) const;
+
+    void writeMarker() const;
+    void ensureDir() const noexcept;
+
+    // The content of a "wallet-key.bin" file for this secret and a secure-element public key.
+    static std::vector<std::uint8_t> wrap(std::span<const std::uint8_t> secret,
+                                          std::span<const std::uint8_t> enclavePublicKey);
+    // The secret of a wrapped-secret file and a secure-element key file. Raises VaultFailure.
+    SecureBytes unwrap(const std::filesystem::path &keyFile,
+                       const std::filesystem::path &enclaveFile, AuthContext &context) const;
+
+private:
+    void setAsideInto(std::string_view tag, VaultTime time,
+                      std::vector<std::filesystem::path> &copies) const;
+    void writeVaultFile(const char *name, std::span<const std::uint8_t> content) const;
+    void deleteQuietly(const char *name) const noexcept;
+};
+
+} // namespace orvanta
+
+template <>
+struct std::hash<orvanta::VaultFailure> {
+    std::size_t operator()(const orvanta::VaultFailure &f) const noexcept
+    {
+        return std::hash<int>{}(static_cast<int>(f.kind()));
+    }
+};

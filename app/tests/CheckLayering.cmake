@@ -1,0 +1,28 @@
+# Fails when a source of one area includes a header of an area that it does not link:
+# common <- bridge, core, vault, platform <- model. Run as a CTest script with -DSOURCE_DIR=app/src.
+cmake_minimum_required(VERSION 3.25)
+set(allowed_common "common")
+set(allowed_bridge "common;bridge")
+set(allowed_core "common;bridge;core")
+set(allowed_vault "common;vault")
+set(allowed_platform "common;platform")
+set(allowed_model "common;bridge;core;vault;platform;model")
+set(areas common bridge core vault platform model)
+
+set(faults "")
+foreach(area IN LISTS areas)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${area}/*.h" "${SOURCE_DIR}/${area}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^#include \"[a-z]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+      if(target IN_LIST areas AND NOT target IN_LIST allowed_${area})
+        string(APPEND faults "\n  ${source}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "includes across areas that are not linked:${faults}")
+endif()

@@ -1,8 +1,0 @@
-// Readable GoogleTest output for Qt texts.
-#pragma once
-
-#include <QString>
-
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

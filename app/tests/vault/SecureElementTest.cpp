@@ -1,0 +1,201 @@
+// The software secure element: its device key store, key agreement behind the device password,
+// approvals held by an authentication context, and keys that no longer open.
+
+#include "support/VaultFixtures.h"
+
+#include "vault/PlatformError.h"
+#include "vault/VaultCrypto.h"
+
+#include <thread>
+
+namespace {
+
+using namespace vaulttest;
+using orvanta::AuthContext;
+using orvanta::PlatformError;
+using orvanta::VaultFailure;
+using orvanta::crypto::P256Key;
+
+using SecureElementTest = VaultFixture;
+
+std::unique_ptr<orvanta::SecureElementKey> newKey(orvanta::SecureElement &element)
+{
+    return element.createKey(
+        *element.makeAccessControl(orvanta::kAccessPrivateKeyUsage | orvanta::kAccessUserPresence));
+}
+
+VaultFailure::Kind failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (...) {
+        return VaultFailure::fromError(std::current_exception()).kind();
+    }
+    ADD_FAILURE() << "no failure";
+    return VaultFailure::invalidated;
+}
+
+TEST_F(SecureElementTest, AgreementMatchesThePeersSide)
+{
+    auto key = newKey(*element);
+    EXPECT_EQ(modeOf(deviceDir()), 0700u);
+    EXPECT_EQ(modeOf(element->deviceKeyFile()), 0600u);
+    EXPECT_EQ(fs::file_size(element->deviceKeyFile()), 170u);
+    EXPECT_EQ(key->dataRepresentation().size(), 214u);
+    ASSERT_EQ(key->publicKey().size(), 65u);
+
+    AuthContext context("agree");
+    auto reopened = element->openKey(key->dataRepresentation(), context);
+    EXPECT_EQ(reopened->publicKey(), key->publicKey());
+
+    P256Key peer = P256Key::generate();
+    const auto ours = reopened->sharedSecretFromKeyAgreement(peer.publicX963());
+    const auto theirs = peer.agree(*P256Key::fromPublic(key->publicKey()));
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.size(), 32u);
+}
+
+TEST_F(SecureElementTest, AContextIsApprovedOnceAndOnlyByTheRightPassword)
+{
+    auto key = newKey(*element);
+    const auto blob = key->dataRepresentation();
+    P256Key peer = P256Key::generate();
+    presence->forget();
+
+    AuthContext context("sign the payment");
+    auto opened = element->openKey(blob, context);
+    // Opening does not ask; the first agreement does, with the context's reason.
+    EXPECT_TRUE(presence->asked().empty());
+
+    presence->then(ScriptedPresence::approve("wrong horse"));
+    EXPECT_EQ(failureOf([&] { opened->sharedSecretFromKeyAgreement(peer.publicX963()); }),
+              VaultFailure::authFailed);
+    // The wrong password did not approve the context: asked again, then approved for good.
+    opened->sharedSecretFromKeyAgreement(peer.publicX963());
+    opened->sharedSecretFromKeyAgreement(peer.publicX963());
+    auto second = element->openKey(blob, context);
+    second->sharedSecretFromKeyAgreement(peer.publicX963());
+    auto asked = presence->asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].reason, "sign the payment");
+
+    // Invalidated, or a new context: asked again.
+    context.invalidate();
+    second->sharedSecretFromKeyAgreement(peer.publicX963());
+    AuthContext other("show the key");
+    element->openKey(blob, other)->sharedSecretFromKeyAgreement(peer.publicX963());
+    asked = presence->asked();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[3].reason, "show the key");
+
+    presence->then(ScriptedPresence::cancel());
+    AuthContext cancelled("cancel me");
+    EXPECT_EQ(
+        failureOf([&] {
+            element->openKey(blob, cancelled)->sharedSecretFromKeyAgreement(peer.publicX963());
+        }),
+        VaultFailure::cancelled);
+}
+
+TEST_F(SecureElementTest, KeysThatNoLongerOpen)
+{
+    auto key = newKey(*element);
+    auto blob = key->dataRepresentation();
+    P256Key peer = P256Key::generate();
+    AuthContext context("use");
+
+    // The sealed private half altered: found once the device key is unlocked.
+    auto altered = blob;
+    altered.back() ^= 0x01;
+    EXPECT_EQ(
+        failureOf([&] {
+            element->openKey(altered, context)->sharedSecretFromKeyAgreement(peer.publicX963());
+        }),
+        VaultFailure::invalidated);
+    // Not a key blob at all, or cut short.
+    EXPECT_EQ(failureOf([&] { element->openKey(std::vector<std::uint8_t>(214, 0), context); }),
+              VaultFailure::invalidated);
+    EXPECT_EQ(failureOf([&] { element->openKey(std::span(blob).first(100), context); }),
+              VaultFailure::invalidated);
+
+    // A damaged device key file: keys no longer open, and no new key is made over it.
+    const auto deviceFile = readBytes(element->deviceKeyFile());
+    auto damaged = deviceFile;
+    damaged.resize(100);
+    writeBytes(element->deviceKeyFile(), damaged);
+    EXPECT_EQ(failureOf([&] { element->openKey(blob, context); }), VaultFailure::invalidated);
+    EXPECT_THROW(newKey(*element), PlatformError);
+    EXPECT_EQ(readBytes(element->deviceKeyFile()), damaged);
+
+    // The device key's header altered (its scrypt salt): the password no longer opens it.
+    auto salted = deviceFile;
+    salted[30] ^= 0x01;
+    writeBytes(element->deviceKeyFile(), salted);
+    AuthContext fresh("use");
+    EXPECT_EQ(failureOf([&] {
+                  element->openKey(blob, fresh)->sharedSecretFromKeyAgreement(peer.publicX963());
+              }),
+              VaultFailure::authFailed);
+
+    // A cost beyond what any device key is made with is refused without trying it.
+    auto costly = deviceFile;
+    costly[20] = 40;
+    writeBytes(element->deviceKeyFile(), costly);
+    EXPECT_EQ(failureOf([&] { element->openKey(blob, context); }), VaultFailure::invalidated);
+
+    writeBytes(element->deviceKeyFile(), deviceFile);
+    element->openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
+}
+
+TEST_F(SecureElementTest, TheDeviceKeyIsMadeOnceAndKeepsItsCost)
+{
+    // Several first keys at once: the password is chosen once.
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::uint8_t>> blobs(4);
+    for (std::size_t i = 0; i < blobs.size(); ++i)
+        threads.emplace_back([&, i] { blobs[i] = newKey(*element)->dataRepresentation(); });
+    for (auto &t : threads)
+        t.join();
+    std::size_t chosen = 0;
+    for (const auto &asked : presence->asked())
+        chosen += asked.request == UserPresence::Request::choosePassword;
+    EXPECT_EQ(chosen, 1u);
+
+    // Another instance with another cost, on the same folder, uses the same device key at the
+    // cost it was made with.
+    auto otherPresence = std::make_shared<ScriptedPresence>(kPassword);
+    orvanta::SoftwareSecureElement other(deviceDir(), otherPresence, orvanta::ScryptCost{12, 4, 2});
+    P256Key peer = P256Key::generate();
+    for (const auto &blob : blobs) {
+        AuthContext context("use");
+        other.openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
+    }
+    newKey(other);
+    for (const auto &asked : otherPresence->asked())
+        EXPECT_EQ(asked.request, UserPresence::Request::confirm);
+}
+
+TEST_F(SecureElementTest, CopiedFilesDoNotOpenWithoutThePassword)
+{
+    vault().save(kSecretA);
+
+    // Someone copies the vault and the device key store to another account and guesses.
+    TempDir stolen;
+    fs::copy(vaultDir(), stolen.path() / "vault");
+    fs::copy(deviceDir(), stolen.path() / "device");
+    auto guesser = std::make_shared<ScriptedPresence>("password");
+    orvanta::SecureElement::install(std::make_shared<orvanta::SoftwareSecureElement>(
+        stolen.path() / "device", guesser, kTestCost));
+    for (const char *guess : {"", "password", "correct horse", "Correct horse battery staple"}) {
+        guesser->then(ScriptedPresence::approve(guess));
+        EXPECT_EQ(loadFailure(orvanta::VaultStore(stolen.path() / "vault")),
+                  VaultFailure::authFailed)
+            << guess;
+    }
+    // With the password, the copy opens: the files are bound to the password, not to the account.
+    guesser->then(ScriptedPresence::approve(kPassword));
+    const auto key = orvanta::VaultStore(stolen.path() / "vault").load("test");
+    EXPECT_EQ(std::string(key.data(), key.size()), kSecretA);
+}
+
+} // namespace

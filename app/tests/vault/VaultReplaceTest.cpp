@@ -1,0 +1,331 @@
+// Replacing a vault: restore from a backup key, migration of a vault without the marker, and what
+// the folder holds after a failure at each file step.
+
+#include "support/VaultFixtures.h"
+
+#include "vault/PlatformError.h"
+#include "vault/VaultFiles.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace {
+
+using namespace vaulttest;
+using orvanta::VaultError;
+using orvanta::VaultFailure;
+using orvanta::VaultStore;
+using orvanta::files::Op;
+using orvanta::files::Phase;
+
+std::string toString(const orvanta::SecureString &s)
+{
+    return std::string(s.data(), s.size());
+}
+
+orvanta::VaultTime noon()
+{
+    using namespace std::chrono;
+    return sys_days(year(2025) / 1 / 1) + hours(12);
+}
+
+std::vector<std::string> matching(const fs::path &dir, const std::string &pattern)
+{
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (const std::string &name : names(dir))
+        if (std::regex_match(name, re))
+            out.push_back(name);
+    return out;
+}
+
+// Makes the file operation with the given number fail (counting from 0, before and after each
+// operation separately) and logs every operation.
+class FaultInjector {
+public:
+    explicit FaultInjector(int failAt = -1) : failAt_(failAt)
+    {
+        orvanta::files::setFaultHook([this](Op op, Phase phase, const fs::path &path) {
+            const int index = calls_++;
+            log_.push_back(describe(op, phase, path));
+            if (index == failAt_)
+                throw orvanta::PlatformError(orvanta::kPosixErrorDomain, EIO, "injected failure");
+        });
+    }
+    ~FaultInjector() { orvanta::files::setFaultHook(nullptr); }
+
+    int calls() const { return calls_; }
+    const std::vector<std::string> &log() const { return log_; }
+
+private:
+    static std::string describe(Op op, Phase phase, const fs::path &path)
+    {
+        const char *ops[] = {"write", "move", "replace", "remove"};
+        return std::string(ops[static_cast<int>(op)]) +
+               (phase == Phase::before ? " before " : " after ") + path.filename().string();
+    }
+
+    int failAt_;
+    int calls_ = 0;
+    std::vector<std::string> log_;
+};
+
+using VaultReplaceTest = VaultFixture;
+
+TEST_F(VaultReplaceTest, RestoreOverACompleteVault)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto before = snapshot(vaultDir());
+    presence->forget();
+
+    store.restore(kSecretB, "finish restoring your wallet");
+    // The user was asked once, to verify the new files, with the restore's reason.
+    auto asked = presence->asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].reason, "finish restoring your wallet");
+
+    const auto copies =
+        matching(vaultDir(), R"((wallet-key|enclave-wrap|vault-v2)\.unusable-(\d{8}T\d{6}Z)\.bin)");
+    ASSERT_EQ(copies.size(), 3u);
+    // One stamp for all three.
+    const std::string stamp = copies[0].substr(copies[0].find('-', 12) + 1, 16);
+    for (const std::string &copy : copies)
+        EXPECT_NE(copy.find(stamp), std::string::npos) << copy;
+    EXPECT_EQ(readBytes(vaultDir() / ("wallet-key.unusable-" + stamp + ".bin")),
+              before.at("wallet-key.bin"));
+    EXPECT_EQ(readBytes(vaultDir() / ("enclave-wrap.unusable-" + stamp + ".bin")),
+              before.at("enclave-wrap.bin"));
+    EXPECT_EQ(readBytes(vaultDir() / ("vault-v2.unusable-" + stamp + ".bin")),
+              before.at("vault-v2"));
+    for (const char *name : {"wallet-key.bin", "enclave-wrap.bin", "vault-v2"})
+        EXPECT_EQ(modeOf(at(name)), 0600u) << name;
+    EXPECT_EQ(names(vaultDir()).size(), 6u);
+
+    EXPECT_EQ(toString(store.load("test")), kSecretB);
+}
+
+TEST_F(VaultReplaceTest, RestoreIntoAnEmptyFolder)
+{
+    const VaultStore store = vault();
+    store.restore(kSecretA, "finish restoring your wallet");
+    EXPECT_EQ(names(vaultDir()),
+              (std::vector<std::string>{"enclave-wrap.bin", "vault-v2", "wallet-key.bin"}));
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+TEST_F(VaultReplaceTest, RestoreCancelledOrWrongPasswordLeavesTheOldVault)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto before = snapshot(vaultDir());
+
+    const std::pair<ScriptedPresence::Answer, VaultFailure::Kind> cases[] = {
+        {ScriptedPresence::cancel(), VaultFailure::cancelled},
+        {ScriptedPresence::approve("wrong horse"), VaultFailure::authFailed},
+    };
+    for (const auto &[answer, kind] : cases) {
+        presence->then({answer.outcome, answer.password});
+        try {
+            store.restore(kSecretB, "finish restoring your wallet");
+            FAIL() << "restored";
+        } catch (const VaultFailure &f) {
+            EXPECT_EQ(f.kind(), kind);
+        }
+        EXPECT_EQ(snapshot(vaultDir()), before);
+    }
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+TEST_F(VaultReplaceTest, RestoreRefusesABadKeyBeforeTouchingAnything)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto before = snapshot(vaultDir());
+    presence->forget();
+    for (const char *hex : {"", "abc", "zz"}) {
+        try {
+            store.restore(hex, "finish restoring your wallet");
+            FAIL() << "restored";
+        } catch (const VaultError &e) {
+            EXPECT_EQ(e.message(), "invalid key");
+        }
+    }
+    EXPECT_EQ(snapshot(vaultDir()), before);
+    EXPECT_TRUE(presence->asked().empty());
+}
+
+TEST_F(VaultReplaceTest, EngineRefusesUnwrittenOrDifferentFiles)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto before = snapshot(vaultDir());
+    const auto secretA = *orvanta::dataFromHex(kSecretA);
+    const auto secretB = *orvanta::dataFromHex(kSecretB);
+    orvanta::AuthContext context("finish restoring your wallet");
+
+    auto failureOf = [&](const std::function<void()> &writer,
+                         const std::function<bool()> &check) -> std::string {
+        try {
+            store.replaceVault("unusable", writer, check, noon());
+            return "replaced";
+        } catch (const VaultError &e) {
+            return e.message();
+        }
+    };
+    // The new pair holds another secret than the one it is checked against.
+    EXPECT_EQ(failureOf([&] { store.writeNewFiles(secretB); },
+                        [&] { return store.verifyNewFiles(context, secretA); }),
+              "the new vault didn't give back the same wallet");
+    EXPECT_EQ(snapshot(vaultDir()), before);
+    // A writer that leaves one of the pair out.
+    EXPECT_EQ(failureOf(
+                  [&] {
+                      store.writeNewFiles(secretA);
+                      fs::remove(at("enclave-wrap.new.bin"));
+                  },
+                  [] { return true; }),
+              "the new vault files weren't written");
+    EXPECT_EQ(snapshot(vaultDir()), before);
+
+    // Leftovers of an earlier attempt are cleared before writing.
+    writeBytes(at("wallet-key.new.bin"), {9, 9});
+    writeBytes(at("enclave-wrap.new.bin"), {9, 9});
+    EXPECT_EQ(failureOf([] {}, [] { return true; }), "the new vault files weren't written");
+    EXPECT_EQ(snapshot(vaultDir()), before);
+}
+
+// A set-aside that fails part-way (a copy of the same name from this very second exists) puts
+// back what it had already moved, so the old vault stays whole.
+TEST_F(VaultReplaceTest, PartialSetAsideIsPutBack)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const fs::path clash = at("enclave-wrap.unusable-20250101T120000Z.bin");
+    writeBytes(clash, {'o', 'l', 'd'});
+    const auto before = snapshot(vaultDir());
+    const auto secretB = *orvanta::dataFromHex(kSecretB);
+    orvanta::AuthContext context("finish restoring your wallet");
+
+    try {
+        store.replaceVault(
+            "unusable", [&] { store.writeNewFiles(secretB); },
+            [&] { return store.verifyNewFiles(context, secretB); }, noon());
+        FAIL() << "replaced";
+    } catch (const orvanta::PlatformError &e) {
+        EXPECT_EQ(e.code(), EEXIST);
+    }
+    auto after = snapshot(vaultDir());
+    // The verified new pair stays for the next attempt to clear; everything else is as before.
+    EXPECT_TRUE(after.erase("wallet-key.new.bin"));
+    EXPECT_TRUE(after.erase("enclave-wrap.new.bin"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+// Restore with a failure injected at each file operation, before or after it took effect: the
+// restore raises, and the folder holds the old vault, which unlocks to the old key.
+TEST_F(VaultReplaceTest, RestoreWithAFailureAtEachFileStep)
+{
+    int steps = 0;
+    {
+        // A run without failures, to count the operations.
+        const VaultStore store(tmp.path() / "count");
+        store.save(kSecretA);
+        FaultInjector counter;
+        store.restore(kSecretB, "finish restoring your wallet");
+        steps = counter.calls();
+        // Two new files, three set-aside moves, two moves into place, the marker.
+        EXPECT_EQ(steps, 16) << ::testing::PrintToString(counter.log());
+    }
+
+    for (int k = 0; k < steps; ++k) {
+        const VaultStore store(tmp.path() / ("restore-" + std::to_string(k)));
+        store.save(kSecretA);
+        const auto before = snapshot(store.dir);
+        std::vector<std::string> log;
+        {
+            FaultInjector injector(k);
+            EXPECT_ANY_THROW(store.restore(kSecretB, "finish restoring your wallet"))
+                << "step " << k;
+            log = injector.log();
+        }
+        const std::string where = "failure at " + log.at(static_cast<std::size_t>(k));
+        auto after = snapshot(store.dir);
+        // A ".new" file that was not moved into place may stay; no set-aside copy does.
+        after.erase("wallet-key.new.bin");
+        after.erase("enclave-wrap.new.bin");
+        EXPECT_EQ(after, before) << where;
+        EXPECT_EQ(toString(store.load("test")), kSecretA) << where;
+    }
+}
+
+// Migration with a failure injected at each file operation: the unlock still gives the key, the
+// old files stay exactly as they were, and the next unlock migrates.
+TEST_F(VaultReplaceTest, MigrationWithAFailureAtEachFileStep)
+{
+    auto olderVault = [&](const VaultStore &store) {
+        store.save(kSecretA);
+        fs::remove(store.file(VaultStore::kMarker));
+    };
+    int steps = 0;
+    {
+        const VaultStore store(tmp.path() / "count");
+        olderVault(store);
+        FaultInjector counter;
+        EXPECT_EQ(toString(store.load("test")), kSecretA);
+        steps = counter.calls();
+        // Two new files, two set-aside moves, two moves into place, the marker.
+        EXPECT_EQ(steps, 14) << ::testing::PrintToString(counter.log());
+    }
+
+    for (int k = 0; k < steps; ++k) {
+        const VaultStore store(tmp.path() / ("migrate-" + std::to_string(k)));
+        olderVault(store);
+        const auto before = snapshot(store.dir);
+        std::vector<std::string> log;
+        {
+            FaultInjector injector(k);
+            EXPECT_EQ(toString(store.load("test")), kSecretA) << "step " << k;
+            log = injector.log();
+        }
+        const std::string where = "failure at " + log.at(static_cast<std::size_t>(k));
+        auto after = snapshot(store.dir);
+        after.erase("wallet-key.new.bin");
+        after.erase("enclave-wrap.new.bin");
+        EXPECT_EQ(after, before) << where;
+
+        // The next unlock migrates.
+        EXPECT_EQ(toString(store.load("test")), kSecretA) << where;
+        EXPECT_TRUE(fs::exists(store.file(VaultStore::kMarker))) << where;
+        EXPECT_EQ(toString(store.load("test")), kSecretA) << where;
+    }
+}
+
+TEST_F(VaultReplaceTest, MigrationMovesAnOlderVaultToANewKey)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    fs::remove(at("vault-v2"));
+    const auto before = snapshot(vaultDir());
+    presence->forget();
+
+    EXPECT_EQ(toString(store.load("sign the payment")), kSecretA);
+    // The check of the new files used the unlock's approval: one question in all.
+    EXPECT_EQ(presence->confirmations(), 1u);
+
+    const auto copies =
+        matching(vaultDir(), R"((wallet-key|enclave-wrap)\.pre-0\.2\.4-\d{8}T\d{6}Z\.bin)");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(readBytes(vaultDir() / copies[0]), before.at("enclave-wrap.bin"));
+    EXPECT_EQ(readBytes(vaultDir() / copies[1]), before.at("wallet-key.bin"));
+    EXPECT_NE(readBytes(at("enclave-wrap.bin")), before.at("enclave-wrap.bin"));
+    EXPECT_TRUE(fs::exists(at("vault-v2")));
+    EXPECT_EQ(names(vaultDir()).size(), 5u);
+
+    // Now a current vault: no further migration.
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+    EXPECT_EQ(names(vaultDir()).size(), 5u);
+}
+
+} // namespace
