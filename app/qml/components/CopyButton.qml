@@ -42,6 +42,7 @@ Item {
 
     PlainButton {
         id: button
+        objectName: "copyButton"
         anchors.fill: parent
         text: root.copied ? qsTr("Copied") : qsTr("Copy")
         onClicked: root.copy()

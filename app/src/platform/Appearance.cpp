@@ -39,8 +39,9 @@ Appearance::Appearance(const QDBusConnection &bus, QObject *parent) : QObject(pa
         qApp->installEventFilter(this);
     dark_ = paletteIsDark();
     if (bus_.isConnected()) {
+        // The whole message: a slot taking the value as a QDBusVariant is not matched reliably.
         bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                     SLOT(onSettingChanged(QDBusMessage)));
         readPortal();
     }
 }
@@ -78,8 +79,9 @@ void Appearance::onRead(QDBusPendingCallWatcher *call)
 {
     call->deleteLater();
     const QDBusPendingReply<QDBusVariant> reply = *call;
-    // No portal, or one without this setting: the palette keeps deciding.
-    if (reply.isError())
+    // No portal, or one without this setting: the palette keeps deciding. A change heard while
+    // the question was on its way is newer than the answer.
+    if (reply.isError() || heardChange_)
         return;
     if (const auto scheme = schemeOf(QVariant::fromValue(reply.value()))) {
         portal_ = darkFromColorScheme(*scheme);
@@ -87,11 +89,15 @@ void Appearance::onRead(QDBusPendingCallWatcher *call)
     }
 }
 
-void Appearance::onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
+void Appearance::onSettingChanged(const QDBusMessage &message)
 {
-    if (ns != kNamespace || key != kKey)
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != kNamespace ||
+        arguments[1].toString() != kKey)
         return;
-    if (const auto scheme = schemeOf(QVariant::fromValue(value))) {
+    const QVariant value = arguments[2];
+    heardChange_ = true;
+    if (const auto scheme = schemeOf(value)) {
         portal_ = darkFromColorScheme(*scheme);
         update();
     }
@@ -99,7 +105,8 @@ void Appearance::onSettingChanged(const QString &ns, const QString &key, const Q
 
 bool Appearance::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+    // Delivered to the application and to each window: the first one is enough.
+    if (event->type() == QEvent::ApplicationPaletteChange)
         update();
     return QObject::eventFilter(watched, event);
 }

@@ -15,7 +15,7 @@
 #include <optional>
 
 class QDBusPendingCallWatcher;
-class QDBusVariant;
+class QDBusMessage;
 
 namespace orvanta {
 
@@ -47,7 +47,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-    void onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void readPortal();
@@ -57,6 +57,7 @@ private:
 
     QDBusConnection bus_;
     std::optional<bool> portal_; // the desktop's stated preference, when it has one
+    bool heardChange_ = false;
     QString forced_;
     bool dark_ = false;
 };

@@ -50,7 +50,7 @@ public:
     Q_INVOKABLE void clear();
 
     // How many secret clearings are still waiting.
-    int pendingClearings() const { return static_cast<int>(pending_.size()); }
+    Q_INVOKABLE int pendingClearings() const { return static_cast<int>(pending_.size()); }
 
     // Runs every waiting clearing now, as when its minute is over. The destructor calls it; tests
     // call it to end the minute without waiting for it.
