@@ -181,11 +181,11 @@ QByteArray readPem(const QString &path) {
 
 } // namespace
 
-void writePrivateFile(const QString &path, const QByteArray &data) {
+void writePrivateFile(const QString &path, const QByteArray &data, unsigned mode) {
     const QString temporary = path + QStringLiteral(".new");
     const QByteArray name = QFile::encodeName(temporary);
     ::unlink(name.constData()); // a leftover of an interrupted write
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         fileFailure(temporary, "cannot create");
     try {
@@ -215,7 +215,7 @@ void TestAuthority::saveTo(const QString &folder) const {
     check(cert && PEM_write_bio_X509(cert.get(), m_keys->certificate.get()) == 1, "writing a certificate");
     // The key first: a certificate on disk always has its key beside it.
     writePrivateFile(dir.filePath(QString::fromLatin1(keyFile)), drain(key.get()));
-    writePrivateFile(dir.filePath(QString::fromLatin1(certificateFile)), drain(cert.get()));
+    writePrivateFile(dir.filePath(QString::fromLatin1(certificateFile)), drain(cert.get()), 0644);
 }
 
 std::unique_ptr<TestAuthority> TestAuthority::loadFrom(const QString &folder) {

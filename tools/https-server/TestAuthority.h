@@ -34,8 +34,8 @@ public:
     TestAuthority(const TestAuthority &) = delete;
     TestAuthority &operator=(const TestAuthority &) = delete;
 
-    // The files an authority is kept in: its certificate (PEM, for clients to trust) and its
-    // private key (PEM, mode 0600).
+    // The files an authority is kept in: its certificate (PEM, mode 0644, for clients to trust)
+    // and its private key (PEM, mode 0600).
     static constexpr const char *certificateFile = "ca-cert.pem";
     static constexpr const char *keyFile = "ca-key.pem";
 
@@ -65,6 +65,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes data to path through a temporary file in the same folder, created with mode 0600,
-// flushed to disk and renamed over path. Throws AuthorityFileError.
-void writePrivateFile(const QString &path, const QByteArray &data);
+// Writes data to path through a temporary file in the same folder, created with the given mode
+// (0600 unless told otherwise), flushed to disk and renamed over path. Throws AuthorityFileError.
+void writePrivateFile(const QString &path, const QByteArray &data, unsigned mode = 0600);
