@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
             say(reply);
     };
     if (parser.isSet(QStringLiteral("paused")))
-        run(QStringLiteral("pause ") + parser.value(QStringLiteral("paused")));
+        bridge->simulation().pause(parser.value(QStringLiteral("paused")).toStdString());
     if (parser.isSet(QStringLiteral("dogecoin-sync")))
         bridge->startDogecoinSync(std::chrono::duration_cast<std::chrono::seconds>(
             seconds(parser, QStringLiteral("dogecoin-sync"))));

@@ -169,6 +169,7 @@ void HttpsServer::accept() {
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             m_streams.removeAll(QPointer<QSslSocket>(socket));
+            m_waiting.removeIf([socket](const auto &entry) { return entry.value().socket == socket; });
             socket->deleteLater();
         });
         readFrom(socket);
