@@ -245,6 +245,8 @@ HttpResult Simulation::handle(std::string_view method, std::string_view target, 
         return {error.status, dump({{"error", error.message}})};
     } catch (const Refusal &refusal) {
         return {400, dump({{"error", refusal.what()}})};
+    } catch (const wallet::Failure &failure) {
+        return {400, dump({{"error", failure.message}})};
     }
 }
 
