@@ -57,7 +57,8 @@ Card {
                 objectName: "amount"
                 Layout.alignment: Qt.AlignBaseline
                 text: tile.amountText
-                font.family: Theme.monoFamily
+                // The fixed-width font draws its ellipsis as three specks.
+                font.family: tile.amountText === "\u2026" ? Theme.uiFont.family : Theme.monoFamily
                 font.pointSize: Theme.scaled(30)
                 font.bold: true
                 color: Theme.text

@@ -57,7 +57,7 @@ Item {
             const amount = shown(tile, "amount")
             compare(amount.Accessible.name, data.shown)
             compare(amount.shownText(), data.shown)
-            compare(amount.font.family, Theme.monoFamily)
+            compare(amount.font.family, data.shown === "\u2026" ? Theme.uiFont.family : Theme.monoFamily)
             compare(shown(tile, "note").text, data.line)
             compare(tile.fill, Theme[data.fill])
             compare(tile.stripe, Theme[data.stripe])
