@@ -116,7 +116,8 @@ bool Appearance::paletteIsDark()
     if (qApp == nullptr)
         return false;
     const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
 }
 
 void Appearance::update()

@@ -31,7 +31,8 @@ public:
 
     void change(const QString &ns, const QString &key, uint value)
     {
-        if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+        if (ns == QLatin1String("org.freedesktop.appearance") &&
+            key == QLatin1String("color-scheme"))
             scheme = value;
         QDBusMessage signal = QDBusMessage::createSignal(
             QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -45,7 +46,8 @@ public slots:
     QDBusVariant Read(const QString &ns, const QString &key)
     {
         ++reads;
-        if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
+        if (ns != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme")) {
             sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                            QStringLiteral("Requested setting not found"));
             return {};
@@ -68,10 +70,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--address=unix:path=") + dir.filePath(QStringLiteral("bus"))});
+        daemon.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+             QStringLiteral("--print-address=1"),
+             QStringLiteral("--address=unix:path=") + dir.filePath(QStringLiteral("bus"))});
         ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon is missing";
         ASSERT_TRUE(daemon.waitForReadyRead(10000));
         address = QString::fromUtf8(daemon.readLine()).trimmed();

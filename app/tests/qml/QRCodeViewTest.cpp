@@ -22,7 +22,7 @@
 namespace {
 
 struct Rendered {
-    QImage image;   // the code's area of the window
+    QImage image; // the code's area of the window
     bool hasCode = false;
 };
 
