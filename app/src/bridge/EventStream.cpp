@@ -43,9 +43,10 @@ struct EventStream::Connection {
         QTimer::singleShot(0, [waiter = std::exchange(waiter, {})] { waiter.resume(); });
     }
 
-    // Suspends the caller until the next wake().
+    // Suspends the caller until the next wake(). The caller holds the connection. (Awaiters here
+    // are trivially destructible: GCC 12 may destroy a co_await operand's temporaries twice.)
     struct Wait {
-        std::shared_ptr<Connection> connection;
+        Connection *connection;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { connection->waiter = handle; }
         void await_resume() const noexcept {}
@@ -63,7 +64,8 @@ struct EventStream::Connection {
             QMetaObject::invokeMethod(
                 r,
                 [r] {
-                    r->abort();
+                    if (r->isRunning())
+                        r->abort();
                     r->deleteLater();
                 },
                 Qt::QueuedConnection);
@@ -139,7 +141,7 @@ QCoro::Task<bool> EventStream::open(QUrl url)
     });
 
     while (!connection->headArrived)
-        co_await Connection::Wait{connection};
+        co_await Connection::Wait{connection.get()};
     co_return connection->accepted && !connection->closed;
 }
 
@@ -169,7 +171,7 @@ QCoro::Task<std::optional<QByteArray>> EventStream::nextLine()
             connection->end();
             co_return last;
         }
-        co_await Connection::Wait{connection};
+        co_await Connection::Wait{connection.get()};
     }
 }
 

@@ -15,6 +15,34 @@ namespace {
 const QString kServerKey = QStringLiteral("server");
 const QString kAddressKey = QStringLiteral("address");
 
+// The value types that QML receives from the model.
+void registerTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<ModelCall>();
+        qRegisterMetaType<Outcome>();
+        qRegisterMetaType<Outgoing>();
+        qRegisterMetaType<Withdrawal>();
+        qRegisterMetaType<PendingPayment>();
+        qRegisterMetaType<BackupPrompt>();
+        qRegisterMetaType<PaymentPlan>();
+        qRegisterMetaType<PlannedOutput>();
+        qRegisterMetaType<BridgeInfo>();
+        qRegisterMetaType<BridgeConfirmationTier>();
+        qRegisterMetaType<Signers>();
+        qRegisterMetaType<BridgeStatus>();
+        qRegisterMetaType<BridgeSync>();
+        qRegisterMetaType<BridgeAudit>();
+        qRegisterMetaType<BridgePause>();
+        qRegisterMetaType<AddressView>();
+        qRegisterMetaType<Utxo>();
+        qRegisterMetaType<HistoryEntry>();
+        qRegisterMetaType<DepositEntry>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 QCoro::Task<QVariant> withoutValue(QCoro::Task<> task)
 {
     co_await task;
@@ -41,6 +69,7 @@ AppModel::AppModel(Environment environment, QObject *parent)
     : QObject(parent), environment_(std::move(environment)), settings_(environment_.settingsFile),
       vault_(environment_.vaultDir), notifier_(environment_.notifier)
 {
+    registerTypes();
     vaultThread_.setMaxThreadCount(1);
     if (!notifier_)
         notifier_ = std::make_shared<DesktopNotifier>();

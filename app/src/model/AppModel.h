@@ -141,6 +141,9 @@ public:
     // it again.
     ~AppModel() override;
 
+    // Expires once the model is gone and every coroutine it started has ended.
+    std::weak_ptr<const void> tasksToken() const { return life_; }
+
     // Stored properties.
     const QUrl &server() const { return server_; }
     const std::optional<BridgeInfo> &info() const { return info_; }

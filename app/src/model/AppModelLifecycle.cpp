@@ -35,10 +35,12 @@ SecureString secureText(const QString &text)
 
 } // namespace
 
+// (No lambda with captures is made inside a co_await expression in the model: GCC 12 destroys such
+// a temporary twice.)
 QCoro::Task<> AppModel::vaultJob(std::function<void()> job)
 {
-    const std::exception_ptr error =
-        co_await QtConcurrent::run(&vaultThread_, [job = std::move(job)]() -> std::exception_ptr {
+    QFuture<std::exception_ptr> done =
+        QtConcurrent::run(&vaultThread_, [job = std::move(job)]() -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
@@ -46,6 +48,7 @@ QCoro::Task<> AppModel::vaultJob(std::function<void()> job)
                 return std::current_exception();
             }
         });
+    const std::exception_ptr error = co_await done;
     if (error)
         std::rethrow_exception(error);
 }
@@ -82,7 +85,8 @@ QCoro::Task<> AppModel::installKey(SecureString key)
     if (hasWalletFile())
         throw VaultError(kWalletExistsMessage);
     const QString keyAddress = CoreClient::keyInfo(key);
-    co_await vaultJob([vault = vault_, key] { vault.save(key); });
+    std::function<void()> save = [vault = vault_, key] { vault.save(key); };
+    co_await vaultJob(std::move(save));
     if (life->ended())
         throwModelGone();
     settings_.setText(kAddressKey, keyAddress);
@@ -169,8 +173,10 @@ QCoro::Task<SecureString> AppModel::unlock(QString reason)
     const auto key = std::make_shared<SecureString>();
     std::exception_ptr error;
     try {
-        co_await vaultJob(
-            [vault = vault_, reason = reason.toStdString(), key] { *key = vault.load(reason); });
+        std::function<void()> load = [vault = vault_, reason = reason.toStdString(), key] {
+            *key = vault.load(reason);
+        };
+        co_await vaultJob(std::move(load));
     } catch (...) {
         error = std::current_exception();
     }
@@ -249,8 +255,10 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
         throw VaultError(("That key is for " + keyAddress + ", not this wallet (" + *address_ +
                           "). Remove the wallet first to use a different key.")
                              .toStdString());
-    co_await vaultJob(
-        [vault = vault_, key] { vault.restore(key, "finish restoring your wallet"); });
+    std::function<void()> replace = [vault = vault_, key] {
+        vault.restore(key, "finish restoring your wallet");
+    };
+    co_await vaultJob(std::move(replace));
     if (life->ended())
         throwModelGone();
     settings_.setText(kAddressKey, keyAddress);

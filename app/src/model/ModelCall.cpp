@@ -39,8 +39,10 @@ struct ModelCall::State {
     std::vector<QJSValue> callbacks;
     std::vector<std::coroutine_handle<>> waiters;
 
+    // The caller holds the state. (Trivially destructible: GCC 12 may destroy a co_await
+    // operand's temporaries twice.)
     struct Wait {
-        std::shared_ptr<State> state;
+        State *state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         void await_resume() const noexcept {}
@@ -113,7 +115,7 @@ bool ModelCall::isFinished() const
 QCoro::Task<QVariant> ModelCall::result() const
 {
     const std::shared_ptr<State> state = state_;
-    co_await State::Wait{state};
+    co_await State::Wait{state.get()};
     if (state->error)
         std::rethrow_exception(state->error);
     co_return state->value;

@@ -27,9 +27,10 @@ public:
     // The model is gone: every pause ends now and later ones end at once.
     void end();
 
-    // Awaitable: resumes after `duration`, or soon after end().
+    // Awaitable: resumes after `duration`, or soon after end(). The caller holds the ModelLife.
+    // (Trivially destructible: GCC 12 may destroy a co_await operand's temporaries twice.)
     struct Pause {
-        std::shared_ptr<ModelLife> life;
+        ModelLife *life;
         std::chrono::milliseconds duration;
 
         bool await_ready() const noexcept { return life->ended(); }
@@ -44,10 +45,10 @@ private:
     QHash<QTimer *, std::coroutine_handle<>> sleepers_;
 };
 
-inline ModelLife::Pause pauseFor(std::shared_ptr<ModelLife> life,
+inline ModelLife::Pause pauseFor(const std::shared_ptr<ModelLife> &life,
                                  std::chrono::milliseconds duration)
 {
-    return ModelLife::Pause{std::move(life), duration};
+    return ModelLife::Pause{life.get(), duration};
 }
 
 } // namespace orvanta
