@@ -248,7 +248,7 @@ protected:
         e.pollInterval = pollInterval;
         e.reconnectDelay = 100ms;
         e.refreshSoonDelay = 100ms;
-        e.streamSilence = 5s;
+        e.streamSilence = streamSilence;
         e.notifier = notifier;
         e.clock = [clock = clock] { return *clock; };
         return e;
@@ -327,6 +327,7 @@ protected:
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<double> clock = std::make_shared<double>(760'000'000.0);
     std::chrono::milliseconds pollInterval = 60s;
+    std::chrono::milliseconds streamSilence = 5s;
 
 private:
     std::vector<std::unique_ptr<AppModel>> models_;
