@@ -9,23 +9,7 @@ using Answer = FakeBridge::Answer;
 
 namespace {
 
-class Refresh : public ModelFixture {
-protected:
-    // The wallet's views, with nothing to spend, on both networks.
-    QString serveWallet(const QString &key = kKeyA)
-    {
-        const QString address = addressOf(key);
-        state.orvantaViews.insert(address, viewJson(address));
-        state.dogecoinViews.insert(address, viewJson(address));
-        state.deposits.insert(address, QJsonArray());
-        return address;
-    }
-
-    static QByteArray path(const char *prefix, const QString &address)
-    {
-        return QByteArray(prefix) + address.toLatin1();
-    }
-};
+class Refresh : public ModelFixture {};
 
 } // namespace
 

@@ -302,6 +302,21 @@ protected:
 
     static QString scriptOf(const QString &address) { return CoreClient::decodeAddress(address); }
 
+    // The wallet's views, with nothing to spend, on both networks, and no deposits.
+    QString serveWallet(const QString &key = kKeyA)
+    {
+        const QString address = addressOf(key);
+        state.orvantaViews.insert(address, viewJson(address));
+        state.dogecoinViews.insert(address, viewJson(address));
+        state.deposits.insert(address, QJsonArray());
+        return address;
+    }
+
+    static QByteArray path(const char *prefix, const QString &address)
+    {
+        return QByteArray(prefix) + address.toLatin1();
+    }
+
     // A confirmed output of `koinu` to `address` on `network`, served with its raw transaction.
     Funding fund(const QString &address, Network network, std::uint64_t koinu,
                  unsigned char seed = 0x42, qint64 confirmations = 3)
