@@ -45,6 +45,9 @@ Sheet {
         error = ""
     }
 
+    // The sign button goes once sent; its keyboard focus goes to "Done", so that Return closes.
+    onSentChanged: if (sent && signButton.activeFocus) doneButton.forceActiveFocus()
+
     function sign() {
         if (!signButton.enabled || sent)
             return

@@ -34,7 +34,13 @@ struct Node {
     QString name;
     QRect rect; // on the screen
 
-    bool enabled() const { return iface && !iface->state().disabled; }
+    // Whether the control takes input (read from the item itself: Qt Quick's accessibility does
+    // not report a disabled control).
+    bool enabled() const
+    {
+        const auto *item = iface ? qobject_cast<const QQuickItem *>(iface->object()) : nullptr;
+        return item && item->isEnabled() && !iface->state().disabled;
+    }
     QString value() const { return iface ? iface->text(QAccessible::Value) : QString(); }
 };
 
@@ -113,13 +119,23 @@ public:
     }
     bool showsText(const QString &text) const { return shows(QAccessible::StaticText, text); }
 
+    // The visible nodes, one a line, for a failure's message.
+    std::string describe() const
+    {
+        std::string out;
+        for (const Node &node : nodes())
+            out += std::to_string(int(node.role)) + " \"" + node.name.toStdString() + "\"\n";
+        return out;
+    }
+
     // The one visible node of that role and name (a test failure, and an empty node, otherwise).
     Node find(QAccessible::Role role, const QString &name) const
     {
         const std::vector<Node> found = all(role, name);
         if (found.size() != 1) {
             ADD_FAILURE() << found.size() << " visible nodes of role " << int(role) << " named \""
-                          << name.toStdString() << "\"";
+                          << name.toStdString() << "\" among\n"
+                          << describe();
             return {};
         }
         return found.front();

@@ -1,5 +1,6 @@
 // The views' tests: a GUI application on the offscreen platform with the software renderer and a
 // fixed locale, so that what the tests read and grab is the same on every machine.
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickWindow>
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication app(argc, argv);
+    // As with a screen reader running: the controls keep their accessible state (disabled,
+    // checked) up to date.
+    QAccessible::setActive(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
