@@ -143,6 +143,19 @@ public:
 
     Node button(const QString &name) const { return find(QAccessible::Button, name); }
     Node field(const QString &name) const { return find(QAccessible::EditableText, name); }
+    // The one visible masked field (Qt Quick gives a masked field no accessible name).
+    Node maskedField() const
+    {
+        std::vector<Node> found;
+        for (const Node &node : nodes())
+            if (node.role == QAccessible::EditableText && node.iface->state().passwordEdit)
+                found.push_back(node);
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " visible masked fields";
+            return {};
+        }
+        return found.front();
+    }
 
     // The visible texts under the node of that role and name (the whole window without one), in
     // reading order.
@@ -172,9 +185,9 @@ public:
     void press(const QString &buttonName) const { click(button(buttonName)); }
 
     // Clicks into the field, selects what it holds and types `text` over it.
-    void type(const QString &fieldName, const QString &text) const
+    void type(const QString &fieldName, const QString &text) const { type(field(fieldName), text); }
+    void type(const Node &node, const QString &text) const
     {
-        const Node node = field(fieldName);
         click(node);
         QTest::keyClick(window_, Qt::Key_A, Qt::ControlModifier);
         if (text.isEmpty())

@@ -18,7 +18,7 @@ namespace viewtest {
 using namespace modeltest;
 
 // An AppWindow with `content` in its 720-wide column.
-inline QString hostSource(const QString &content, int height = 1000)
+inline QString hostSource(const QString &content)
 {
     return QStringLiteral(R"(
 import QtQuick
@@ -29,16 +29,16 @@ AppWindow {
     id: window
     required property QtObject model
     width: 800
-    height: %2
+    height: 1000
     visible: true
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        VaultBanner {
+        Loader {
             Layout.fillWidth: true
-            model: window.model
-            visible: window.showBanner && implicitHeight > 0
+            active: window.showBanner
+            sourceComponent: VaultBanner { model: window.model }
         }
         Item {
             Layout.fillWidth: true
@@ -75,8 +75,7 @@ AppWindow {
     }
 }
 )")
-        .arg(content)
-        .arg(height);
+        .arg(content);
 }
 
 class ViewFixture : public ModelFixture {
@@ -87,10 +86,13 @@ protected:
         ModelFixture::TearDown();
     }
 
-    // Shows `content` (QML placed in the window's column, with `window.model` the model).
-    ViewWindow &show(AppModel &model, const QString &content, int height = 1000)
+    // Shows `content` (QML placed in the window's column, with `window.model` the model), under
+    // the vault banner when `banner` is set.
+    ViewWindow &show(AppModel &model, const QString &content, bool banner = false)
     {
-        window_ = std::make_unique<ViewWindow>(hostSource(content, height), &model);
+        window_.reset();
+        window_ = std::make_unique<ViewWindow>(hostSource(content), &model,
+                                               QVariantMap{{"showBanner", banner}});
         return *window_;
     }
 
