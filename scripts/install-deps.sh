@@ -12,6 +12,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-bitcoinlib python3-ecdsa
+  dbus
   # application: Qt 6 Quick, coroutines, QR codes
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libqrencode-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
