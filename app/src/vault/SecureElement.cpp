@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace orvanta {
@@ -235,6 +236,11 @@ SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
     Bytes content;
     try {
         content = files::read(file, 4096);
+    } catch (const PlatformError &e) {
+        // Something that is not a regular file of ours is a damaged device key.
+        if (e.code() == EINVAL || e.code() == EFBIG)
+            status(key_status::decode, "The device key file is damaged.");
+        status(key_status::io, "The device key could not be read.", std::current_exception());
     } catch (...) {
         status(key_status::io, "The device key could not be read.", std::current_exception());
     }

@@ -196,9 +196,11 @@ void remove(const fs::path &path)
 
 std::vector<std::uint8_t> read(const fs::path &path, std::size_t maxBytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without following a link, and without waiting: opening a FIFO for reading would block until
+    // a writer comes, and a device may block as well. Only a regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        fail("read", path, errno);
+        fail("read", path, errno == ELOOP ? EINVAL : errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;

@@ -32,7 +32,9 @@ void replace(const std::filesystem::path &from, const std::filesystem::path &to)
 // Deletes a file.
 void remove(const std::filesystem::path &path);
 
-// Reads a whole regular file of at most `maxBytes` bytes.
+// Reads a whole regular file of at most `maxBytes` bytes. Links are not followed and nothing
+// waits: a link, a FIFO, a folder or a device at `path` fails with EINVAL, a larger file with
+// EFBIG.
 std::vector<std::uint8_t> read(const std::filesystem::path &path, std::size_t maxBytes);
 
 // Sets a file's permission bits; returns whether that worked.

@@ -177,6 +177,50 @@ TEST_F(VaultStoreTest, UnlockFailuresFromRealCauses)
     EXPECT_EQ(toString(store.load("test")), kSecretA);
 }
 
+// Only a regular file is read at a vault path: a FIFO (which would block a plain open for ever), a
+// symbolic link (even to the right file) or a folder there is a damaged file.
+TEST_F(VaultStoreTest, SpecialFilesAtReadPathsAreDamaged)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const fs::path deviceKey = element->deviceKeyFile();
+    const fs::path keep = tmp.path() / "keep";
+    fs::create_directories(keep);
+
+    enum class Kind { fifo, link, folder };
+    const struct {
+        fs::path path;
+        VaultFailure::Kind failure;
+    } paths[] = {
+        {at("wallet-key.bin"), VaultFailure::corrupt},
+        {at("enclave-wrap.bin"), VaultFailure::corrupt},
+        // The device key's own file: damaged, so the key protected by it no longer works.
+        {deviceKey, VaultFailure::invalidated},
+    };
+    for (const auto &[path, failure] : paths) {
+        const fs::path real = keep / path.filename();
+        fs::rename(path, real);
+        for (Kind kind : {Kind::fifo, Kind::link, Kind::folder}) {
+            SCOPED_TRACE(path.filename().string() + " as " +
+                         (kind == Kind::fifo   ? "FIFO"
+                          : kind == Kind::link ? "link"
+                                               : "folder"));
+            if (kind == Kind::fifo)
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            else if (kind == Kind::link)
+                fs::create_symlink(real, path);
+            else
+                fs::create_directory(path);
+            presence->forget();
+            EXPECT_EQ(loadFailure(store), failure);
+            EXPECT_EQ(presence->confirmations(), 0u);
+            fs::remove(path);
+        }
+        fs::rename(real, path);
+    }
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
 TEST_F(VaultStoreTest, KeyFromAnotherDeviceKeyIsInvalidated)
 {
     const VaultStore store = vault();
