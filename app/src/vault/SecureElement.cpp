@@ -52,12 +52,6 @@ constexpr std::size_t kKeyBlobSize = kKeyHeaderSize + kSealedScalarSize;
 constexpr std::string_view kSealSalt = "org.orvanta.secure-element.seal";
 constexpr std::uint32_t kKnownFlags = kAccessPrivateKeyUsage | kAccessUserPresence;
 
-// Bounds on the scrypt cost read from a device key file: enough for any cost we write, small
-// enough that a crafted file cannot make us allocate without limit.
-constexpr std::uint8_t kMaxLogN = 22;
-constexpr std::uint32_t kMaxR = 32;
-constexpr std::uint32_t kMaxP = 16;
-
 void putU32(Bytes &out, std::uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -102,14 +96,8 @@ const char *const SoftwareSecureElement::kChoosePasswordReason =
     "Choose a device password. It protects the wallet key on this computer; you will type it "
     "each time the key is used.";
 
-struct SoftwareSecureElement::DeviceKey {
-    std::array<std::uint8_t, kIdSize> id{};
-    ScryptCost cost;
-    std::array<std::uint8_t, kSaltSize> salt{};
-    Bytes publicKey;
-    Bytes header;
-    Bytes sealed;
-};
+static_assert(sizeof(SoftwareSecureElement::DeviceKeyFile::id) == kIdSize);
+static_assert(sizeof(SoftwareSecureElement::DeviceKeyFile::salt) == kSaltSize);
 
 // ---- the process-wide secure element ----
 
@@ -227,6 +215,36 @@ std::optional<AccessControl> SoftwareSecureElement::makeAccessControl(std::uint3
     return AccessControl{flags};
 }
 
+SoftwareSecureElement::DeviceKeyFile
+SoftwareSecureElement::parseDeviceKeyFile(std::span<const std::uint8_t> content,
+                                          const ScryptCost &ownCost)
+{
+    if (content.size() != kDeviceFileSize ||
+        !std::equal(kDeviceMagic.begin(), kDeviceMagic.end(), content.begin()))
+        status(key_status::decode, "The device key file is damaged.");
+
+    DeviceKeyFile device;
+    const std::uint8_t *p = content.data() + 4;
+    std::copy_n(p, kIdSize, device.id.begin());
+    p += kIdSize;
+    device.cost.logN = *p++;
+    device.cost.r = getU32(p);
+    p += 4;
+    device.cost.p = getU32(p);
+    p += 4;
+    std::copy_n(p, kSaltSize, device.salt.begin());
+    p += kSaltSize;
+    device.publicKey.assign(p, p + crypto::kP256PublicKeySize);
+    device.header.assign(content.begin(), content.begin() + kDeviceHeaderSize);
+    device.sealed.assign(content.begin() + kDeviceHeaderSize, content.end());
+    // The cost is read before anything authenticates it: only a cost we make keys with is run,
+    // so a changed header cannot ask for hours of work and gigabytes of memory.
+    if ((device.cost != ScryptCost{} && device.cost != ownCost) ||
+        !crypto::P256Key::fromPublic(device.publicKey))
+        status(key_status::decode, "The device key file is damaged.");
+    return device;
+}
+
 SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
 {
     const fs::path file = deviceKeyFile();
@@ -244,29 +262,7 @@ SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
     } catch (...) {
         status(key_status::io, "The device key could not be read.", std::current_exception());
     }
-    if (content.size() != kDeviceFileSize ||
-        !std::equal(kDeviceMagic.begin(), kDeviceMagic.end(), content.begin()))
-        status(key_status::decode, "The device key file is damaged.");
-
-    DeviceKey device;
-    const std::uint8_t *p = content.data() + 4;
-    std::copy_n(p, kIdSize, device.id.begin());
-    p += kIdSize;
-    device.cost.logN = *p++;
-    device.cost.r = getU32(p);
-    p += 4;
-    device.cost.p = getU32(p);
-    p += 4;
-    std::copy_n(p, kSaltSize, device.salt.begin());
-    p += kSaltSize;
-    device.publicKey.assign(p, p + crypto::kP256PublicKeySize);
-    device.header.assign(content.begin(), content.begin() + kDeviceHeaderSize);
-    device.sealed.assign(content.begin() + kDeviceHeaderSize, content.end());
-    if (device.cost.logN < 1 || device.cost.logN > kMaxLogN || device.cost.r < 1 ||
-        device.cost.r > kMaxR || device.cost.p < 1 || device.cost.p > kMaxP ||
-        !crypto::P256Key::fromPublic(device.publicKey))
-        status(key_status::decode, "The device key file is damaged.");
-    return device;
+    return parseDeviceKeyFile(content, cost_);
 }
 
 SoftwareSecureElement::DeviceKey SoftwareSecureElement::makeDeviceKey()

@@ -11,6 +11,7 @@
 
 #include "common/SecureBytes.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -96,11 +97,14 @@ public:
     static void install(std::shared_ptr<SecureElement> element);
 };
 
-// The cost of scrypt over the device password: N = 2^logN, r, p.
+// The cost of scrypt over the device password: N = 2^logN, r, p. The default is the cost this
+// program makes device keys with.
 struct ScryptCost {
     std::uint8_t logN = 17;
     std::uint32_t r = 8;
     std::uint32_t p = 1;
+
+    friend bool operator==(const ScryptCost &, const ScryptCost &) = default;
 };
 
 class SoftwareSecureElement final : public SecureElement {
@@ -108,8 +112,26 @@ public:
     // The text shown when the user chooses the device password.
     static const char *const kChoosePasswordReason;
 
+    // What a device key file holds.
+    struct DeviceKeyFile {
+        std::array<std::uint8_t, 16> id{};
+        ScryptCost cost;
+        std::array<std::uint8_t, 16> salt{};
+        std::vector<std::uint8_t> publicKey; // X9.63, a point on the curve
+        std::vector<std::uint8_t> header;    // everything before the sealed private half
+        std::vector<std::uint8_t> sealed;    // nonce, private scalar, tag
+    };
+
+    // `cost` is the scrypt cost of a device key this element makes. Tests give a cheap one; a
+    // device key file is read only at that cost or at the one this program makes keys with.
     SoftwareSecureElement(std::filesystem::path deviceDir, std::shared_ptr<UserPresence> presence,
                           ScryptCost cost = {});
+
+    // Reads the bytes of a device key file without running scrypt. Raises PlatformError
+    // (key_status::decode) when they are not one, or when its scrypt cost is neither `ownCost` nor
+    // the cost this program makes device keys with.
+    static DeviceKeyFile parseDeviceKeyFile(std::span<const std::uint8_t> bytes,
+                                            const ScryptCost &ownCost);
 
     // "Orvanta Device Key" in the XDG data home (the home folder when there is none).
     static std::filesystem::path defaultDeviceDir();
@@ -125,7 +147,7 @@ public:
 
 private:
     friend class SoftwareKey;
-    struct DeviceKey;
+    using DeviceKey = DeviceKeyFile;
 
     DeviceKey readDeviceKey() const;
     DeviceKey makeDeviceKey();
