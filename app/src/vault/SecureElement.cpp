@@ -125,8 +125,8 @@ void SecureElement::install(std::shared_ptr<SecureElement> element)
 
 class SoftwareKey final : public SecureElementKey {
 public:
-    SoftwareKey(SoftwareSecureElement &element, Bytes blob, AuthContext *context)
-        : element_(element), blob_(std::move(blob)), context_(context)
+    SoftwareKey(std::shared_ptr<SoftwareSecureElement> element, Bytes blob, AuthContext *context)
+        : element_(std::move(element)), blob_(std::move(blob)), context_(context)
     {
         if (!context_) {
             ownContext_ = std::make_unique<AuthContext>();
@@ -157,12 +157,12 @@ public:
         const ByteView sealed = blob.subspan(kKeyHeaderSize);
 
         // The device key may have been reset since the key was opened.
-        SoftwareSecureElement::DeviceKey device = element_.readDeviceKey();
+        SoftwareSecureElement::DeviceKey device = element_->readDeviceKey();
         if (!std::equal(id.begin(), id.end(), device.id.begin()))
             status(key_status::decode,
                    "This key was sealed to another device key, so it no longer opens here.");
 
-        SecureBytes deviceScalar = element_.unlockDeviceKey(device, *context_);
+        SecureBytes deviceScalar = element_->unlockDeviceKey(device, *context_);
         auto deviceKey = crypto::P256Key::fromPrivate(deviceScalar, device.publicKey);
         auto ephemeral = crypto::P256Key::fromPublic(ephemeralPublic);
         if (!deviceKey || !ephemeral)
@@ -179,7 +179,8 @@ public:
     }
 
 private:
-    SoftwareSecureElement &element_;
+    // The element lives as long as any of its keys, whatever is installed meanwhile.
+    std::shared_ptr<SoftwareSecureElement> element_;
     Bytes blob_;
     AuthContext *context_;
     std::unique_ptr<AuthContext> ownContext_;
@@ -397,7 +398,7 @@ std::unique_ptr<SecureElementKey> SoftwareSecureElement::createKey(const AccessC
     SecureBytes sealKey = crypto::hkdfSha256(shared, bytesOf(kSealSalt), blob, 32);
     Bytes sealed = crypto::sealGcm(sealKey, key.privateScalar(), blob);
     blob.insert(blob.end(), sealed.begin(), sealed.end());
-    return std::make_unique<SoftwareKey>(*this, std::move(blob), nullptr);
+    return std::make_unique<SoftwareKey>(shared_from_this(), std::move(blob), nullptr);
 }
 
 std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const std::uint8_t> data,
@@ -417,7 +418,8 @@ std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const
     if (!std::equal(device.id.begin(), device.id.end(), data.begin() + 8))
         status(key_status::decode,
                "This key was sealed to another device key, so it no longer opens here.");
-    return std::make_unique<SoftwareKey>(*this, Bytes(data.begin(), data.end()), &context);
+    return std::make_unique<SoftwareKey>(shared_from_this(), Bytes(data.begin(), data.end()),
+                                         &context);
 }
 
 } // namespace orvanta

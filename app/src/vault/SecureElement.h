@@ -64,6 +64,7 @@ struct AccessControl {
     std::uint32_t flags = 0;
 };
 
+// A key keeps the secure element that made or opened it alive for as long as the key lives.
 class SecureElementKey {
 public:
     virtual ~SecureElementKey() = default;
@@ -92,7 +93,10 @@ public:
                                                       AuthContext &context) = 0;
 
     // The secure element that the vault uses. Until one is installed, a SoftwareSecureElement in
-    // its default folder without a way to ask the user.
+    // its default folder without a way to ask the user. The installed element is only ever read
+    // through current(), under a lock, and whoever uses it holds the pointer (or a key, which
+    // holds its element) for as long as it does: installing another one from any thread never
+    // pulls an element from under a running operation.
     static std::shared_ptr<SecureElement> current();
     static void install(std::shared_ptr<SecureElement> element);
 };
@@ -107,7 +111,9 @@ struct ScryptCost {
     friend bool operator==(const ScryptCost &, const ScryptCost &) = default;
 };
 
-class SoftwareSecureElement final : public SecureElement {
+// Owned through a std::shared_ptr (std::make_shared), which its keys share.
+class SoftwareSecureElement final : public SecureElement,
+                                    public std::enable_shared_from_this<SoftwareSecureElement> {
 public:
     // The text shown when the user chooses the device password.
     static const char *const kChoosePasswordReason;

@@ -194,9 +194,10 @@ TEST_F(SecureElementTest, AnUnknownScryptCostIsRefusedAtOnce)
     EXPECT_EQ(parsed.cost, kTestCost);
     // An element made with another cost does not take this one.
     EXPECT_THROW(orvanta::SoftwareSecureElement::parseDeviceKeyFile(deviceFile, {}), PlatformError);
-    orvanta::SoftwareSecureElement other(deviceDir(), presence, orvanta::ScryptCost{12, 4, 2});
+    auto other = std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), presence,
+                                                                  orvanta::ScryptCost{12, 4, 2});
     AuthContext otherContext("use");
-    EXPECT_EQ(failureOf([&] { other.openKey(blob, otherContext); }), VaultFailure::invalidated);
+    EXPECT_EQ(failureOf([&] { other->openKey(blob, otherContext); }), VaultFailure::invalidated);
     presence->setDefault(ScriptedPresence::approve(kPassword));
     AuthContext context("use");
     element->openKey(blob, context)->sharedSecretFromKeyAgreement(P256Key::generate().publicX963());
@@ -219,15 +220,51 @@ TEST_F(SecureElementTest, TheDeviceKeyIsMadeOnce)
     // Another instance on the same folder uses the same device key. (An instance made with another
     // cost refuses it: AnUnknownScryptCostIsRefusedAtOnce.)
     auto otherPresence = std::make_shared<ScriptedPresence>(kPassword);
-    orvanta::SoftwareSecureElement other(deviceDir(), otherPresence, kTestCost);
+    auto other =
+        std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), otherPresence, kTestCost);
     P256Key peer = P256Key::generate();
     for (const auto &blob : blobs) {
         AuthContext context("use");
-        other.openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
+        other->openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
     }
-    newKey(other);
+    newKey(*other);
     for (const auto &asked : otherPresence->asked())
         EXPECT_EQ(asked.request, UserPresence::Request::confirm);
+}
+
+// A key holds on to the secure element that made or opened it: another thread may install a new
+// element between opening a key and using it, and the key still works with its own element, which
+// lives exactly as long as something needs it.
+TEST(SecureElementOwnership, AKeyKeepsItsElementAlive)
+{
+    TempDir tmp;
+    auto presence = std::make_shared<ScriptedPresence>(kPassword);
+    auto made = std::make_shared<orvanta::SoftwareSecureElement>(tmp.path() / "device", presence,
+                                                                 kTestCost);
+    const std::weak_ptr<orvanta::SecureElement> first = made;
+    orvanta::SecureElement::install(std::move(made));
+
+    auto created = newKey(*orvanta::SecureElement::current());
+    const auto blob = created->dataRepresentation();
+    AuthContext context("use");
+    auto opened = orvanta::SecureElement::current()->openKey(blob, context);
+
+    std::thread([&] {
+        orvanta::SecureElement::install(std::make_shared<orvanta::SoftwareSecureElement>(
+            tmp.path() / "other", presence, kTestCost));
+    }).join();
+    EXPECT_FALSE(first.expired());
+
+    const P256Key peer = P256Key::generate();
+    const auto expected = peer.agree(*P256Key::fromPublic(created->publicKey()));
+    EXPECT_EQ(opened->sharedSecretFromKeyAgreement(peer.publicX963()), expected);
+    AuthContext later("use");
+    EXPECT_EQ(created->sharedSecretFromKeyAgreement(peer.publicX963()), expected);
+
+    opened.reset();
+    EXPECT_FALSE(first.expired());
+    created.reset();
+    EXPECT_TRUE(first.expired());
 }
 
 TEST_F(SecureElementTest, CopiedFilesDoNotOpenWithoutThePassword)
