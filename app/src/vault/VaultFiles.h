@@ -23,6 +23,10 @@ bool ensureDir(const std::filesystem::path &dir) noexcept;
 // mode 0600, written, flushed to disk, renamed over the target, then the folder flushed.
 void writeAtomic(const std::filesystem::path &target, std::span<const std::uint8_t> content);
 
+// Writes the whole content as a new file: like writeAtomic, except that the last step does not
+// replace anything, so it fails with EEXIST when `target` exists by then.
+void writeNew(const std::filesystem::path &target, std::span<const std::uint8_t> content);
+
 // Renames `from` to `to`, failing with EEXIST when `to` already exists.
 void moveNoReplace(const std::filesystem::path &from, const std::filesystem::path &to);
 
@@ -39,6 +43,19 @@ std::vector<std::uint8_t> read(const std::filesystem::path &path, std::size_t ma
 
 // Sets a file's permission bits; returns whether that worked.
 bool setMode(const std::filesystem::path &path, unsigned mode) noexcept;
+
+// An exclusive lock on a folder (flock on the folder itself), held until destroyed, between
+// threads and processes alike. Waits for the lock; raises when the folder cannot be opened.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path &dir);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // For tests: called before and after every write, move, replace and delete made through these
 // functions. A hook that throws makes that operation fail with its exception: thrown at `before`,

@@ -12,6 +12,7 @@
 #include <openssl/crypto.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 namespace orvanta {
@@ -260,15 +261,38 @@ void VaultStore::save(std::string_view hex) const
     if (files::exists(file(kWalletKey)))
         throw VaultError(kWalletExistsMessage);
 
-    setAside(kTagStale, std::chrono::system_clock::now());
-
+    // The key is made before the folder is locked: the very first key asks the user to choose the
+    // device password, and the lock is never held while the user is asked.
     auto access = element->makeAccessControl(kAccessPrivateKeyUsage | kAccessUserPresence);
     if (!access)
         throw VaultError(kCannotProtectMessage);
     auto key = element->createKey(*access);
-    writeVaultFile(kEnclaveWrap, key->dataRepresentation());
-    writeVaultFile(kWalletKey, wrap(*secret, key->publicKey()));
+    const Bytes wrapped = wrap(*secret, key->publicKey());
+
+    // One writer at a time, and no key file is ever replaced: a key file that appears meanwhile
+    // (another process that locks nothing) makes this save a refusal, as if it had been there
+    // from the start.
+    ensureDir();
+    const files::FolderLock lock(dir);
+    if (files::exists(file(kWalletKey)))
+        throw VaultError(kWalletExistsMessage);
+    std::vector<fs::path> stale;
+    setAsideInto(kTagStale, std::chrono::system_clock::now(), stale);
+    writeNewKeyFile(kEnclaveWrap, key->dataRepresentation());
+    writeNewKeyFile(kWalletKey, wrapped);
     writeMarker();
+}
+
+void VaultStore::writeNewKeyFile(const char *name, std::span<const std::uint8_t> content) const
+{
+    ensureDir();
+    try {
+        files::writeNew(file(name), content);
+    } catch (const PlatformError &e) {
+        if (e.domain() == kPosixErrorDomain && e.code() == EEXIST)
+            throw VaultError(kWalletExistsMessage);
+        throw;
+    }
 }
 
 SecureString VaultStore::load(std::string_view reason) const

@@ -153,6 +153,8 @@ private:
     void setAsideInto(std::string_view tag, VaultTime time,
                       std::vector<std::filesystem::path> &copies) const;
     void writeVaultFile(const char *name, std::span<const std::uint8_t> content) const;
+    // A key file written by save: refused with the wallet-exists message when the name is taken.
+    void writeNewKeyFile(const char *name, std::span<const std::uint8_t> content) const;
     void deleteQuietly(const char *name) const noexcept;
 };
 

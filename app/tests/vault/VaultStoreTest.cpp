@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <latch>
 #include <locale>
 #include <regex>
 
@@ -301,6 +302,73 @@ TEST_F(VaultStoreTest, SaveRefusalsTouchNothing)
     EXPECT_EQ(snapshot(deviceDir()), deviceBefore);
     EXPECT_TRUE(presence->asked().empty());
     EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+// Another writer puts a key file in place while a save is under way: the save's own file never
+// replaces it, and the save is refused as if the wallet had been there from the start.
+TEST_F(VaultStoreTest, SaveNeverReplacesAKeyFileThatAppearsMeanwhile)
+{
+    for (const char *name : {"enclave-wrap.bin", "wallet-key.bin"}) {
+        SCOPED_TRACE(name);
+        const VaultStore store(tmp.path() / name);
+        const fs::path target = store.file(name);
+        const std::vector<std::uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+        orvanta::files::setFaultHook(
+            [&](orvanta::files::Op op, orvanta::files::Phase phase, const fs::path &path) {
+                if (op == orvanta::files::Op::write && phase == orvanta::files::Phase::before &&
+                    path == target)
+                    writeBytes(target, theirs);
+            });
+        try {
+            store.save(kSecretA);
+            ADD_FAILURE() << "saved";
+        } catch (const VaultError &e) {
+            EXPECT_EQ(e.message(), "This computer already has a wallet. Remove it first.");
+        }
+        orvanta::files::setFaultHook(nullptr);
+        EXPECT_EQ(readBytes(target), theirs);
+        // No file of ours is left under another name.
+        for (const std::string &file : names(store.dir))
+            EXPECT_TRUE(file == name || file == "enclave-wrap.bin") << file;
+    }
+}
+
+// Two saves at once into one folder: one stores its key, the other is refused with the
+// wallet-exists message, and the vault unlocks to the key that was stored.
+TEST_F(VaultStoreTest, OfTwoSavesAtOnceOneIsRefused)
+{
+    // The device key exists already, so neither save asks for a password.
+    element->createKey(*element->makeAccessControl(orvanta::kAccessUserPresence));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const VaultStore store(tmp.path() / ("race-" + std::to_string(round)));
+        const char *secrets[2] = {kSecretA, kSecretB};
+        std::string outcome[2];
+        std::latch start(2);
+        std::vector<std::thread> savers;
+        for (int i = 0; i < 2; ++i)
+            savers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                try {
+                    VaultStore(store.dir).save(secrets[i]);
+                    outcome[i] = "saved";
+                } catch (const VaultError &e) {
+                    outcome[i] = e.message();
+                } catch (const std::exception &e) {
+                    outcome[i] = std::string("failed: ") + e.what();
+                }
+            });
+        for (std::thread &saver : savers)
+            saver.join();
+
+        const int winner = outcome[0] == "saved" ? 0 : 1;
+        EXPECT_EQ(outcome[winner], "saved");
+        EXPECT_EQ(outcome[1 - winner], "This computer already has a wallet. Remove it first.");
+        EXPECT_EQ(loadFailure(store), std::nullopt);
+        EXPECT_EQ(toString(store.load("test")), secrets[winner]);
+        EXPECT_EQ(names(store.dir),
+                  (std::vector<std::string>{"enclave-wrap.bin", "vault-v2", "wallet-key.bin"}));
+    }
 }
 
 TEST_F(VaultStoreTest, NoSecureElementComesFirst)
