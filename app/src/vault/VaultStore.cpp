@@ -11,6 +11,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,8 @@ constexpr std::size_t kSecretSize = 32;
 // Far above any real vault file; a larger file is not one of ours.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
 constexpr std::string_view kMarkerContent = "userPresence\n";
+// Suffixes tried for the copies of one second before a set-aside gives up.
+constexpr int kMaxSetAsideSuffix = 1000;
 constexpr std::array<const char *, 3> kVaultFiles = {VaultStore::kWalletKey,
                                                      VaultStore::kEnclaveWrap, VaultStore::kMarker};
 
@@ -368,8 +371,14 @@ void VaultStore::replaceVault(std::string_view tag, const std::function<void()> 
     try {
         setAsideInto(tag, time, copies);
     } catch (...) {
-        // Whatever was already moved aside goes back, so the old vault stays whole.
+        // Whatever was already moved aside goes back, so the old vault stays whole; once it is,
+        // the new pair is of no further use.
         putBack(copies);
+        if (std::none_of(copies.begin(), copies.end(),
+                         [](const fs::path &copy) { return files::exists(copy); })) {
+            deleteQuietly(kNewWalletKey);
+            deleteQuietly(kNewEnclaveWrap);
+        }
         throw;
     }
 
@@ -399,19 +408,41 @@ std::vector<fs::path> VaultStore::setAside(std::string_view tag, VaultTime time)
     return copies;
 }
 
+std::vector<VaultStore::Copy> VaultStore::planSetAside(std::string_view tag, VaultTime time) const
+{
+    std::vector<const char *> present;
+    for (const char *name : kVaultFiles)
+        if (files::exists(file(name)))
+            present.push_back(name);
+
+    // Another set-aside in the same second may have taken the names: the first suffix under
+    // which every copy's name is free serves them all, so the copies of one vault stay together.
+    const std::string stamp = setAsideStamp(time);
+    for (int n = 1; n <= kMaxSetAsideSuffix; ++n) {
+        const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+        std::vector<Copy> plan;
+        bool free = true;
+        for (const char *name : present) {
+            const fs::path vaultName(name);
+            std::string extension = vaultName.extension().string();
+            extension = extension.empty() ? "bin" : extension.substr(1);
+            const fs::path copy = dir / (vaultName.stem().string() + "." + std::string(tag) + "-" +
+                                         stamp + suffix + "." + extension);
+            free = free && !files::exists(copy);
+            plan.push_back({name, copy});
+        }
+        if (free)
+            return plan;
+    }
+    throw PlatformError(kPosixErrorDomain, EEXIST,
+                        "could not set the vault aside: every name for this second is taken");
+}
+
 void VaultStore::setAsideInto(std::string_view tag, VaultTime time,
                               std::vector<fs::path> &copies) const
 {
-    const std::string stamp = setAsideStamp(time);
-    for (const char *name : kVaultFiles) {
+    for (const auto &[name, copy] : planSetAside(tag, time)) {
         const fs::path source = file(name);
-        if (!files::exists(source))
-            continue;
-        const fs::path vaultName(name);
-        std::string extension = vaultName.extension().string();
-        extension = extension.empty() ? "bin" : extension.substr(1);
-        const fs::path copy = dir / (vaultName.stem().string() + "." + std::string(tag) + "-" +
-                                     stamp + "." + extension);
         try {
             files::moveNoReplace(source, copy);
         } catch (...) {

@@ -124,7 +124,11 @@ public:
     void remove() const noexcept;
 
     // Moves every existing vault file to its set-aside copy and returns the copies, in the order
-    // wallet-key, enclave-wrap, marker. A failed move is raised at once; earlier moves stay.
+    // wallet-key, enclave-wrap, marker. A copy is named by the file's name without extension, the
+    // tag, the UTC stamp of `time` and the extension ("bin" when there is none):
+    // "wallet-key.unusable-20250101T120000Z.bin". When a name of that second is taken, every copy
+    // of this set-aside gets the first suffix "-2", "-3", ... under which all are free. A failed
+    // move is raised at once; earlier moves stay.
     std::vector<std::filesystem::path> setAside(std::string_view tag, VaultTime time) const;
     // Moves set-aside copies back to their vault names, each in one step over whatever is there.
     // Names that are not set-aside copies of a vault file are skipped. Never fails.
@@ -150,6 +154,11 @@ public:
                        const std::filesystem::path &enclaveFile, AuthContext &context) const;
 
 private:
+    struct Copy {
+        const char *name;           // the vault file
+        std::filesystem::path copy; // its set-aside copy
+    };
+    std::vector<Copy> planSetAside(std::string_view tag, VaultTime time) const;
     void setAsideInto(std::string_view tag, VaultTime time,
                       std::vector<std::filesystem::path> &copies) const;
     void writeVaultFile(const char *name, std::span<const std::uint8_t> content) const;

@@ -195,32 +195,63 @@ TEST_F(VaultReplaceTest, EngineRefusesUnwrittenOrDifferentFiles)
     EXPECT_EQ(snapshot(vaultDir()), before);
 }
 
-// A set-aside that fails part-way (a copy of the same name from this very second exists) puts
-// back what it had already moved, so the old vault stays whole.
+// A set-aside that fails part-way puts back what it had already moved, so the old vault stays
+// whole, and clears the verified new pair.
 TEST_F(VaultReplaceTest, PartialSetAsideIsPutBack)
 {
     const VaultStore store = vault();
     store.save(kSecretA);
-    const fs::path clash = at("enclave-wrap.unusable-20250101T120000Z.bin");
-    writeBytes(clash, {'o', 'l', 'd'});
     const auto before = snapshot(vaultDir());
     const auto secretB = *orvanta::dataFromHex(kSecretB);
     orvanta::AuthContext context("finish restoring your wallet");
 
+    orvanta::files::setFaultHook([&](Op op, Phase phase, const fs::path &path) {
+        if (op == Op::move && phase == Phase::before && path == at("enclave-wrap.bin"))
+            throw orvanta::PlatformError(orvanta::kPosixErrorDomain, EIO, "injected failure");
+    });
     try {
         store.replaceVault(
             "unusable", [&] { store.writeNewFiles(secretB); },
             [&] { return store.verifyNewFiles(context, secretB); }, noon());
-        FAIL() << "replaced";
+        ADD_FAILURE() << "replaced";
     } catch (const orvanta::PlatformError &e) {
-        EXPECT_EQ(e.code(), EEXIST);
+        EXPECT_EQ(e.code(), EIO);
     }
-    auto after = snapshot(vaultDir());
-    // The verified new pair stays for the next attempt to clear; everything else is as before.
-    EXPECT_TRUE(after.erase("wallet-key.new.bin"));
-    EXPECT_TRUE(after.erase("enclave-wrap.new.bin"));
-    EXPECT_EQ(after, before);
+    orvanta::files::setFaultHook(nullptr);
+    EXPECT_EQ(snapshot(vaultDir()), before);
     EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+// Two replacements within one second: the second sets the first one's vault aside under names of
+// its own, and both succeed.
+TEST_F(VaultReplaceTest, TwoReplacementsWithinOneSecond)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto secretB = *orvanta::dataFromHex(kSecretB);
+    const auto secretA = *orvanta::dataFromHex(kSecretA);
+    orvanta::AuthContext context("finish restoring your wallet");
+    for (const auto *secret : {&secretB, &secretA}) {
+        store.replaceVault(
+            "unusable", [&] { store.writeNewFiles(*secret); },
+            [&] { return store.verifyNewFiles(context, *secret); }, noon());
+    }
+    EXPECT_EQ(matching(vaultDir(),
+                       R"((wallet-key|enclave-wrap|vault-v2)\.unusable-20250101T120000Z\.bin)")
+                  .size(),
+              3u);
+    EXPECT_EQ(matching(vaultDir(),
+                       R"((wallet-key|enclave-wrap|vault-v2)\.unusable-20250101T120000Z-2\.bin)")
+                  .size(),
+              3u);
+    EXPECT_EQ(names(vaultDir()).size(), 9u);
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+
+    // The same through restore, at the real time: three in a row, within a second or two.
+    for (const char *hex : {kSecretB, kSecretA, kSecretB})
+        store.restore(hex, "finish restoring your wallet");
+    EXPECT_EQ(names(vaultDir()).size(), 18u);
+    EXPECT_EQ(toString(store.load("test")), kSecretB);
 }
 
 // Restore with a failure injected at each file operation, before or after it took effect: the

@@ -456,28 +456,38 @@ TEST_F(VaultStoreTest, SetAsideNamesAndCollisions)
     EXPECT_EQ(loadFailure(store), VaultFailure::missing);
 }
 
-TEST_F(VaultStoreTest, SetAsideCollisionFailsOnThatFileOnly)
+// A copy of the same name from the same second (another set-aside in that second) is never
+// touched: the new copies take the first suffix free for all of them, keeping tag and stamp.
+TEST_F(VaultStoreTest, SetAsideNamesStayUniqueWithinOneSecond)
 {
     const VaultStore store = vault();
-    store.save(kSecretA);
     const auto noon = utc(2025, 1, 1, 12, 0, 0);
-    const fs::path existing = at("enclave-wrap.unusable-20250101T120000Z.bin");
-    writeBytes(existing, {'o', 'l', 'd'});
-    const auto wrap = readBytes(at("enclave-wrap.bin"));
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    store.save(kSecretA);
+    writeBytes(at("enclave-wrap.unusable-20250101T120000Z.bin"), old);
+    // Taken for one file only: the suffix is still one for all three copies.
+    writeBytes(at("vault-v2.unusable-20250101T120000Z-2.bin"), old);
 
-    try {
-        store.setAside("unusable", noon);
-        FAIL() << "set aside over an existing copy";
-    } catch (const orvanta::PlatformError &e) {
-        EXPECT_EQ(e.domain(), orvanta::kPosixErrorDomain);
-        EXPECT_EQ(e.code(), EEXIST);
-    }
-    // The earlier file stays moved; the clashing one is where it was; the old copy is intact.
-    EXPECT_FALSE(fs::exists(at("wallet-key.bin")));
-    EXPECT_TRUE(fs::exists(at("wallet-key.unusable-20250101T120000Z.bin")));
-    EXPECT_EQ(readBytes(at("enclave-wrap.bin")), wrap);
-    EXPECT_EQ(readBytes(existing), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    EXPECT_TRUE(fs::exists(at("vault-v2")));
+    const auto first = store.setAside("unusable", noon);
+    EXPECT_EQ(first, (std::vector<fs::path>{at("wallet-key.unusable-20250101T120000Z-3.bin"),
+                                            at("enclave-wrap.unusable-20250101T120000Z-3.bin"),
+                                            at("vault-v2.unusable-20250101T120000Z-3.bin")}));
+    store.save(kSecretB);
+    const auto second = store.setAside("unusable", noon);
+    EXPECT_EQ(second, (std::vector<fs::path>{at("wallet-key.unusable-20250101T120000Z-4.bin"),
+                                             at("enclave-wrap.unusable-20250101T120000Z-4.bin"),
+                                             at("vault-v2.unusable-20250101T120000Z-4.bin")}));
+    EXPECT_EQ(readBytes(at("enclave-wrap.unusable-20250101T120000Z.bin")), old);
+    EXPECT_EQ(readBytes(at("vault-v2.unusable-20250101T120000Z-2.bin")), old);
+    for (const auto &copy : first)
+        EXPECT_EQ(modeOf(copy), 0600u);
+
+    // Each set of copies still holds its wallet.
+    store.putBack(first);
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+    store.remove();
+    store.putBack(second);
+    EXPECT_EQ(toString(store.load("test")), kSecretB);
 }
 
 TEST(VaultStamp, IsUtcWhateverTheZoneAndLocale)
