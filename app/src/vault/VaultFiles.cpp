@@ -83,6 +83,13 @@ bool exists(const fs::path &path) noexcept
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool sameFile(const fs::path &a, const fs::path &b) noexcept
+{
+    struct stat sa, sb;
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool ensureDir(const fs::path &dir) noexcept
 {
     try {

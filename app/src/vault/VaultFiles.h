@@ -15,6 +15,9 @@ namespace orvanta::files {
 // Whether something (a file, a folder, a link) has this name; links are not followed.
 bool exists(const std::filesystem::path &path) noexcept;
 
+// Whether two names are links to one and the same file; links are not followed.
+bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b) noexcept;
+
 // Creates the folder and any missing parents with mode 0700; existing folders stay as they are.
 // Returns whether the folder exists afterwards.
 bool ensureDir(const std::filesystem::path &dir) noexcept;
