@@ -401,21 +401,33 @@ std::unique_ptr<SecureElementKey> SoftwareSecureElement::createKey(const AccessC
     return std::make_unique<SoftwareKey>(shared_from_this(), std::move(blob), nullptr);
 }
 
-std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const std::uint8_t> data,
-                                                                 AuthContext &context)
+SoftwareSecureElement::KeyBlob
+SoftwareSecureElement::parseKeyBlob(std::span<const std::uint8_t> data)
 {
     if (data.size() != kKeyBlobSize ||
         !std::equal(kKeyMagic.begin(), kKeyMagic.end(), data.begin()) ||
         (getU32(data.data() + 4) & ~kKnownFlags) != 0)
         status(key_status::decode, "The key's data is not a key of this computer.");
+    KeyBlob blob;
+    blob.flags = getU32(data.data() + 4);
+    std::copy_n(data.begin() + 8, kIdSize, blob.deviceId.begin());
     const ByteView ownPublic = data.subspan(8 + kIdSize, crypto::kP256PublicKeySize);
     const ByteView ephemeralPublic =
         data.subspan(8 + kIdSize + crypto::kP256PublicKeySize, crypto::kP256PublicKeySize);
     if (!crypto::P256Key::fromPublic(ownPublic) || !crypto::P256Key::fromPublic(ephemeralPublic))
         status(key_status::decode, "The key's data is damaged.");
+    blob.publicKey.assign(ownPublic.begin(), ownPublic.end());
+    blob.ephemeralPublicKey.assign(ephemeralPublic.begin(), ephemeralPublic.end());
+    blob.sealed.assign(data.begin() + kKeyHeaderSize, data.end());
+    return blob;
+}
 
+std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const std::uint8_t> data,
+                                                                 AuthContext &context)
+{
+    const KeyBlob blob = parseKeyBlob(data);
     DeviceKey device = readDeviceKey();
-    if (!std::equal(device.id.begin(), device.id.end(), data.begin() + 8))
+    if (device.id != blob.deviceId)
         status(key_status::decode,
                "This key was sealed to another device key, so it no longer opens here.");
     return std::make_unique<SoftwareKey>(shared_from_this(), Bytes(data.begin(), data.end()),

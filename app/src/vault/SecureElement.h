@@ -128,6 +128,19 @@ public:
         std::vector<std::uint8_t> sealed;    // nonce, private scalar, tag
     };
 
+    // What a key's data representation (the vault's "enclave-wrap.bin") holds.
+    struct KeyBlob {
+        std::uint32_t flags = 0; // its access control
+        std::array<std::uint8_t, 16> deviceId{};
+        std::vector<std::uint8_t> publicKey;          // X9.63, a point on the curve
+        std::vector<std::uint8_t> ephemeralPublicKey; // X9.63, a point on the curve
+        std::vector<std::uint8_t> sealed;             // nonce, private scalar, tag
+    };
+
+    // Reads a key's data representation without the device key; raises PlatformError
+    // (key_status::decode) when the bytes are not one.
+    static KeyBlob parseKeyBlob(std::span<const std::uint8_t> bytes);
+
     // `cost` is the scrypt cost of a device key this element makes. Tests give a cheap one; a
     // device key file is read only at that cost or at the one this program makes keys with.
     SoftwareSecureElement(std::filesystem::path deviceDir, std::shared_ptr<UserPresence> presence,

@@ -44,6 +44,11 @@ TEST_F(SecureElementTest, AgreementMatchesThePeersSide)
     EXPECT_EQ(key->dataRepresentation().size(), 214u);
     ASSERT_EQ(key->publicKey().size(), 65u);
 
+    // The blob's reader sees the key without the device key.
+    const auto parsed = orvanta::SoftwareSecureElement::parseKeyBlob(key->dataRepresentation());
+    EXPECT_EQ(parsed.publicKey, key->publicKey());
+    EXPECT_EQ(parsed.flags, orvanta::kAccessPrivateKeyUsage | orvanta::kAccessUserPresence);
+
     AuthContext context("agree");
     auto reopened = element->openKey(key->dataRepresentation(), context);
     EXPECT_EQ(reopened->publicKey(), key->publicKey());
