@@ -219,6 +219,26 @@ TEST_F(VaultStoreTest, SpecialFilesAtReadPathsAreDamaged)
         }
         fs::rename(real, path);
     }
+
+    // The record of an unfinished replacement, read by every unlock, is not followed or waited for
+    // either. Followed, this one (going back from a replacement that had set nothing aside) would
+    // delete the vault's files.
+    const std::string goBack = "orvanta-vault-replacement 1\nback\n";
+    writeBytes(keep / "record", std::vector<std::uint8_t>(goBack.begin(), goBack.end()));
+    const fs::path record = at("replacement.journal");
+    for (Kind kind : {Kind::fifo, Kind::link, Kind::folder}) {
+        SCOPED_TRACE(kind == Kind::fifo ? "FIFO" : kind == Kind::link ? "link" : "folder");
+        if (kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+        else if (kind == Kind::link)
+            fs::create_symlink(keep / "record", record);
+        else
+            fs::create_directory(record);
+        const auto before = snapshot(vaultDir());
+        EXPECT_EQ(toString(store.load("test")), kSecretA);
+        EXPECT_EQ(snapshot(vaultDir()), before);
+        fs::remove(record);
+    }
     EXPECT_EQ(toString(store.load("test")), kSecretA);
 }
 
