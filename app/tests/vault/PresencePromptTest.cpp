@@ -3,6 +3,7 @@
 
 #include "support/VaultFixtures.h"
 
+#include "cpp/QmlModule.h"
 #include "vault/PresencePrompt.h"
 
 #include <QGuiApplication>
@@ -192,18 +193,20 @@ TEST_F(PresencePromptTest, ShutDownAnswersAWaitingRequest)
 TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
 {
     QQmlEngine engine;
+    orvanta::addOrvantaModule(engine);
     engine.rootContext()->setContextProperty("presencePrompt", prompt.get());
     QQmlComponent component(&engine);
     component.setData(
         R"(
         import QtQuick
         import QtQuick.Window
+        import Orvanta
         Window {
             width: 640; height: 480; visible: true
             PresenceDialog { prompt: presencePrompt }
         }
     )",
-        QUrl::fromLocalFile(QStringLiteral(ORVANTA_QML_DIR "/PresenceDialogTestHost.qml")));
+        QUrl(QStringLiteral("qrc:/PresenceDialogTestHost.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(root.get());
