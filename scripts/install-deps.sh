@@ -12,12 +12,13 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-bitcoinlib python3-ecdsa
-  dbus
-  # application: Qt 6 Quick, coroutines, QR codes
-  qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libqrencode-dev libgl-dev
+  # application: Qt 6 Quick, coroutines, QR codes, vector images, symbols, desktop bus
+  qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libqrencode-dev libgl-dev qt6-svg-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
-  qml6-module-qttest
+  qml6-module-qttest fonts-material-design-icons-iconfont fonts-dejavu-core
+  # tests of the window: QR codes read back, a private session bus with a stand-in portal
+  libzbar-dev dbus-daemon
 )
 
 missing=()

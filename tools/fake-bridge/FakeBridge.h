@@ -4,50 +4,25 @@
 // driven by that thread's event loop.
 #pragma once
 
+#include "HttpsServer.h"
 #include "TestAuthority.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslServer>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
-#include <utility>
-
-class QSslSocket;
 
 class FakeBridge : public QObject {
     Q_OBJECT
 public:
-    struct Request {
-        QByteArray method;
-        QByteArray target; // the request target as sent, for example "/api/address/D8x..."
-        QList<std::pair<QByteArray, QByteArray>> headers; // in the order sent
-        QByteArray body;
+    using Request = HttpRequest;
 
-        // The value of the first header of that name (case-insensitive); empty when absent.
-        QByteArray header(const QByteArray &name) const;
-        bool hasHeader(const QByteArray &name) const;
-    };
-
-    struct Answer {
-        enum class Framing {
-            contentLength,  // a complete answer with its length
-            closeDelimited, // no length: the body ends when the connection closes
-            truncated,      // announces more bytes than it sends, then closes
-            stream,         // chunked, kept open: see sendToStreams and closeStreams
-        };
-
-        int status = 200;
-        QByteArray body;
-        QByteArray contentType = QByteArrayLiteral("application/json");
-        Framing framing = Framing::contentLength;
+    struct Answer : HttpAnswer {
         bool hold = false; // keep the request waiting until releaseHeld
-        QList<std::pair<QByteArray, QByteArray>> headers; // sent after Content-Type
 
         static Answer json(int status, QByteArray body);
         static Answer text(int status, QByteArray body, QByteArray contentType);
@@ -59,7 +34,6 @@ public:
     using Handler = std::function<std::optional<Answer>(const Request &)>;
 
     explicit FakeBridge(TestIdentity identity, QObject *parent = nullptr);
-    ~FakeBridge() override;
 
     // Listens on 127.0.0.1 on a free port.
     bool listen();
@@ -87,16 +61,12 @@ signals:
     void requestReceived(const FakeBridge::Request &request);
 
 private:
-    void accept();
-    void readFrom(QSslSocket *socket);
-    void answer(QSslSocket *socket, const Answer &answer);
+    std::optional<HttpAnswer> handle(const Request &request, quint64 exchange);
     Answer choose(const Request &request) const;
 
-    QSslServer m_server;
+    HttpsServer m_server;
     Handler m_handler;
     QHash<QByteArray, Answer> m_routes;
     QList<Request> m_requests;
-    QHash<QSslSocket *, QByteArray> m_buffers;
-    QList<QPointer<QSslSocket>> m_held;
-    QList<QPointer<QSslSocket>> m_streams;
+    QList<quint64> m_held;
 };

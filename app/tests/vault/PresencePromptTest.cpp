@@ -3,6 +3,7 @@
 
 #include "support/VaultFixtures.h"
 
+#include "cpp/QmlModule.h"
 #include "vault/PresencePrompt.h"
 
 #include <QGuiApplication>
@@ -192,18 +193,20 @@ TEST_F(PresencePromptTest, ShutDownAnswersAWaitingRequest)
 TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
 {
     QQmlEngine engine;
+    orvanta::addOrvantaModule(engine);
     engine.rootContext()->setContextProperty("presencePrompt", prompt.get());
     QQmlComponent component(&engine);
     component.setData(
         R"(
         import QtQuick
         import QtQuick.Window
+        import Orvanta
         Window {
             width: 640; height: 480; visible: true
             PresenceDialog { prompt: presencePrompt }
         }
     )",
-        QUrl::fromLocalFile(QStringLiteral(ORVANTA_QML_DIR "/PresenceDialogTestHost.qml")));
+        QUrl(QStringLiteral("qrc:/PresenceDialogTestHost.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(root.get());
@@ -243,9 +246,17 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
     click("okButton");
     waitUntil([] { return false; }, 50);
     EXPECT_TRUE(prompt->active());
+    // As long as the password, one character off.
+    QString almost = QString::fromUtf8(kPassword);
+    almost[3] = QLatin1Char('X');
+    find("repeatField")->setProperty("text", almost);
+    EXPECT_FALSE(find("okButton")->property("enabled").toBool());
     find("repeatField")->setProperty("text", QString::fromUtf8(kPassword));
     EXPECT_TRUE(find("okButton")->property("enabled").toBool());
     click("okButton");
+    // Handed over: both fields are empty at once.
+    EXPECT_EQ(find("passwordField")->property("text").toString(), QString());
+    EXPECT_EQ(find("repeatField")->property("text").toString(), QString());
     ASSERT_TRUE(waitUntil([&] { return saved.isFinished(); }));
     EXPECT_EQ(saved.result(), "ok");
     EXPECT_TRUE(waitUntil([&] { return !isOpen(); }));
@@ -261,6 +272,7 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
     EXPECT_FALSE(find("repeatField")->property("visible").toBool());
     find("passwordField")->setProperty("text", QString::fromUtf8(kPassword));
     click("okButton");
+    EXPECT_EQ(find("passwordField")->property("text").toString(), QString());
     ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
     EXPECT_EQ(loaded.result(), kSecretA);
 

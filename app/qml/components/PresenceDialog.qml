@@ -1,37 +1,43 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
+import Orvanta
 
 // Asks for the device password whenever the key vault needs the user's presence, showing why.
 // `prompt` is the application's PresencePrompt; the dialog opens while its `active` is true and
-// answers it with submit() or cancel().
-Dialog {
+// answers it with submitField() or cancel().
+Sheet {
     id: dialog
 
     required property QtObject prompt
 
     readonly property bool choosing: prompt.choosing
-    readonly property bool valid: passwordField.text.length > 0
-                                  && (!choosing || repeatField.text === passwordField.text)
+    // The typed texts stay in the fields and in C++: nothing here reads `text`, so the script
+    // engine never holds a copy of the password (it could not be wiped, and would live until the
+    // engine collects garbage).
+    property bool matching: true
+    readonly property bool valid: passwordField.length > 0 && (!choosing || matching)
 
     objectName: "presenceDialog"
     title: choosing ? qsTr("Choose a Device Password") : qsTr("Device Password")
-    modal: true
-    closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: parent
     width: 420
 
+    // Empties both fields, dropping their undo history (which holds every character typed) and
+    // overwriting the last copy of what they held.
     function clearFields() {
-        passwordField.clear()
-        repeatField.clear()
+        dialog.prompt.clearField(passwordField)
+        dialog.prompt.clearField(repeatField)
+    }
+
+    function checkMatch() {
+        matching = dialog.prompt.sameText(passwordField, repeatField)
     }
 
     function send() {
         if (!valid)
             return
-        const typed = passwordField.text
+        // Hands the password over and empties the field at once.
+        dialog.prompt.submitField(passwordField)
         clearFields()
-        dialog.prompt.submit(typed)
     }
 
     onOpened: passwordField.forceActiveFocus()
@@ -56,23 +62,46 @@ Dialog {
     }
 
     ColumnLayout {
-        anchors.fill: parent
-        spacing: 10
+        spacing: 12
 
-        Label {
-            objectName: "reasonLabel"
-            Layout.fillWidth: true
-            text: dialog.prompt.reason
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+        RowLayout {
+            Layout.topMargin: 22
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            spacing: 10
+
+            Symbol {
+                name: "touchid"
+                size: 26
+                color: Theme.ink
+            }
+            StyledText {
+                Layout.fillWidth: true
+                text: dialog.title
+                textStyle: "title3"
+                font.weight: Font.Bold
+            }
         }
 
-        TextField {
+        StyledText {
+            objectName: "reasonLabel"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            text: dialog.prompt.reason
+            color: Theme.slate
+        }
+
+        InputField {
             id: passwordField
             objectName: "passwordField"
             Layout.fillWidth: true
-            echoMode: TextInput.Password
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 4
+            secure: true
             placeholderText: dialog.choosing ? qsTr("New password") : qsTr("Password")
+            onTextChanged: dialog.checkMatch()
             onAccepted: {
                 if (dialog.choosing)
                     repeatField.forceActiveFocus()
@@ -81,49 +110,47 @@ Dialog {
             }
         }
 
-        TextField {
+        InputField {
             id: repeatField
             objectName: "repeatField"
             Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
             visible: dialog.choosing
-            echoMode: TextInput.Password
+            secure: true
             placeholderText: qsTr("Type it again")
+            onTextChanged: dialog.checkMatch()
             onAccepted: dialog.send()
         }
 
-        Label {
+        StyledText {
             Layout.fillWidth: true
-            visible: dialog.choosing && repeatField.text.length > 0
-                     && repeatField.text !== passwordField.text
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            visible: dialog.choosing && repeatField.length > 0 && !dialog.matching
             text: qsTr("The two passwords differ.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            textStyle: "callout"
+            color: Theme.red
         }
-    }
-
-    footer: Item {
-        implicitHeight: buttons.implicitHeight + 20
 
         RowLayout {
-            id: buttons
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            anchors.bottomMargin: 12
-            anchors.topMargin: 8
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 20
             spacing: 8
 
             Item { Layout.fillWidth: true }
-            Button {
+            BorderedButton {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
                 onClicked: dialog.prompt.cancel()
             }
-            Button {
+            ProminentButton {
                 objectName: "okButton"
                 text: dialog.choosing ? qsTr("Set Password") : qsTr("Continue")
                 enabled: dialog.valid
-                highlighted: true
                 onClicked: dialog.send()
             }
         }

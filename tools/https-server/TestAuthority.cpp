@@ -7,8 +7,16 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -125,19 +133,132 @@ TestAuthority::TestAuthority(const QString &name) : m_keys(std::make_unique<Keys
     m_keys->certificate = makeCertificate(m_keys->key.get(), name, nullptr, m_keys->key.get(), true, validity);
 }
 
+TestAuthority::TestAuthority(std::unique_ptr<Keys> keys) : m_keys(std::move(keys)) {}
+
 TestAuthority::~TestAuthority() = default;
+
+namespace {
+
+[[noreturn]] void fileFailure(const QString &path, const char *what) {
+    throw AuthorityFileError(QStringLiteral("%1: %2 (%3)")
+                                 .arg(path, QString::fromLatin1(what),
+                                      QString::fromLocal8Bit(std::strerror(errno)))
+                                 .toStdString());
+}
+
+void writeAll(int fd, const QByteArray &data, const QString &path) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fileFailure(path, "cannot write");
+        }
+        done += n;
+    }
+}
+
+void syncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fileFailure(folder, "cannot open the folder");
+    const int synced = ::fsync(fd);
+    ::close(fd);
+    if (synced != 0)
+        fileFailure(folder, "cannot flush the folder");
+}
+
+// A key file is never encrypted; one that is fails to read instead of asking on the terminal.
+int noPassword(char *, int, int, void *) { return 0; }
+
+QByteArray readPem(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AuthorityFileError((path + QStringLiteral(": cannot read")).toStdString());
+    return file.readAll();
+}
+
+} // namespace
+
+void writePrivateFile(const QString &path, const QByteArray &data, unsigned mode) {
+    const QString temporary = path + QStringLiteral(".new");
+    const QByteArray name = QFile::encodeName(temporary);
+    ::unlink(name.constData()); // a leftover of an interrupted write
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+    if (fd < 0)
+        fileFailure(temporary, "cannot create");
+    try {
+        writeAll(fd, data, temporary);
+        if (::fsync(fd) != 0)
+            fileFailure(temporary, "cannot flush");
+    } catch (...) {
+        ::close(fd);
+        ::unlink(name.constData());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(name.constData());
+        fileFailure(path, "cannot replace");
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+void TestAuthority::saveTo(const QString &folder) const {
+    const QDir dir(folder);
+    BioPtr key(BIO_new(BIO_s_mem()));
+    check(key && PEM_write_bio_PrivateKey(key.get(), m_keys->key.get(), nullptr, nullptr, 0, nullptr,
+                                          nullptr) == 1,
+          "writing a key");
+    BioPtr cert(BIO_new(BIO_s_mem()));
+    check(cert && PEM_write_bio_X509(cert.get(), m_keys->certificate.get()) == 1, "writing a certificate");
+    // The key first: a certificate on disk always has its key beside it.
+    writePrivateFile(dir.filePath(QString::fromLatin1(keyFile)), drain(key.get()));
+    writePrivateFile(dir.filePath(QString::fromLatin1(certificateFile)), drain(cert.get()), 0644);
+}
+
+std::unique_ptr<TestAuthority> TestAuthority::loadFrom(const QString &folder) {
+    const QDir dir(folder);
+    const QString certPath = dir.filePath(QString::fromLatin1(certificateFile));
+    const QString keyPath = dir.filePath(QString::fromLatin1(keyFile));
+    const bool haveCert = QFileInfo::exists(certPath);
+    const bool haveKey = QFileInfo::exists(keyPath);
+    if (!haveCert && !haveKey)
+        return nullptr;
+    if (!haveCert || !haveKey)
+        throw AuthorityFileError(
+            (folder + QStringLiteral(": the authority's certificate and key must both be there, or neither"))
+                .toStdString());
+
+    const QByteArray certPem = readPem(certPath);
+    const QByteArray keyPem = readPem(keyPath);
+    auto keys = std::make_unique<Keys>();
+    BioPtr certBio(BIO_new_mem_buf(certPem.constData(), int(certPem.size())));
+    keys->certificate.reset(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!keys->certificate)
+        throw AuthorityFileError((certPath + QStringLiteral(": not a PEM certificate")).toStdString());
+    BioPtr keyBio(BIO_new_mem_buf(keyPem.constData(), int(keyPem.size())));
+    keys->key.reset(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, noPassword, nullptr) : nullptr);
+    if (!keys->key)
+        throw AuthorityFileError((keyPath + QStringLiteral(": not a PEM private key")).toStdString());
+    if (X509_check_private_key(keys->certificate.get(), keys->key.get()) != 1)
+        throw AuthorityFileError(
+            (keyPath + QStringLiteral(": the key does not belong to the certificate")).toStdString());
+    return std::unique_ptr<TestAuthority>(new TestAuthority(std::move(keys)));
+}
 
 QSslCertificate TestAuthority::certificate() const { return toQt(m_keys->certificate.get()); }
 
 TestIdentity TestAuthority::issue(const TestCertificateRequest &request) const {
     KeyPtr key = newKey();
-    CertPtr cert = makeCertificate(key.get(), QStringLiteral("Fake bridge"), m_keys->certificate.get(),
+    CertPtr cert = makeCertificate(key.get(), request.commonName, m_keys->certificate.get(),
                                    m_keys->key.get(), false, request);
     return {toQt(cert.get()), toQt(key.get())};
 }
 
 TestIdentity TestAuthority::selfSigned(const TestCertificateRequest &request) {
     KeyPtr key = newKey();
-    CertPtr cert = makeCertificate(key.get(), QStringLiteral("Fake bridge"), nullptr, key.get(), false, request);
+    CertPtr cert = makeCertificate(key.get(), request.commonName, nullptr, key.get(), false, request);
     return {toQt(cert.get()), toQt(key.get())};
 }

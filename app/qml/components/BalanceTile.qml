@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvanta
+
+// The balance of one network on a card: "On Dogecoin" (with the coin) or "On Orvanta", the amount
+// in large fixed-width digits that roll when it changes ("…" while it is not known yet) followed
+// by "DOGE", and a note under it (the network's default line unless `note` is given).
+Card {
+    id: tile
+
+    // "dogecoin" or "orvanta".
+    property string network: "orvanta"
+    // A decimal DOGE text as the bridge gives it, or null while not known.
+    property var amount: null
+    // The line under the amount, or null for the network's default line.
+    property var note: null
+
+    readonly property bool dogecoin: network === "dogecoin"
+    readonly property string title: qsTr("On ") + (dogecoin ? qsTr("Dogecoin") : qsTr("Orvanta"))
+    readonly property string amountText: amount === null || amount === undefined
+                                         ? "\u2026" : Format.displayAmount(String(amount))
+    readonly property string noteText: note !== null && note !== undefined ? String(note)
+                                       : dogecoin ? qsTr("A block about every minute")
+                                                  : qsTr("Final in about two seconds")
+
+    fill: dogecoin ? Theme.cream : Theme.tealWash
+    stripe: dogecoin ? Theme.gold : Theme.teal
+    stripeWidth: 5
+    padding: 16
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+
+    ColumnLayout {
+        spacing: 4
+
+        RowLayout {
+            spacing: 6
+
+            DogecoinCoin {
+                visible: tile.dogecoin
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+            }
+            StyledText {
+                objectName: "title"
+                text: tile.title
+                textStyle: "headline"
+                color: tile.dogecoin ? Theme.amber : Theme.tealInk
+            }
+        }
+
+        RowLayout {
+            spacing: 6
+
+            RollingNumber {
+                objectName: "amount"
+                Layout.alignment: Qt.AlignBaseline
+                text: tile.amountText
+                // The fixed-width font draws its ellipsis as three specks.
+                font.family: tile.amountText === "\u2026" ? Theme.uiFont.family : Theme.monoFamily
+                font.pointSize: Theme.scaled(30)
+                font.bold: true
+                color: Theme.text
+            }
+            StyledText {
+                Layout.alignment: Qt.AlignBaseline
+                text: "DOGE"
+                color: Theme.slate
+            }
+        }
+
+        StyledText {
+            objectName: "note"
+            Layout.fillWidth: true
+            text: tile.noteText
+            textStyle: "callout"
+            color: Theme.slate
+        }
+    }
+}

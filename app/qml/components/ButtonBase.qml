@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvanta
+
+// What the window's buttons share: the label (an optional symbol before the text), the body font,
+// keyboard focus with a visible ring, and the accessible name. Each look (ProminentButton,
+// BorderedButton, PlainButton, LinkButton) draws its own background and label colour.
+T.Button {
+    id: control
+
+    // The colour the look is tinted with: the fill of a prominent button, the text of a plain one
+    // or a link.
+    property color tint: Theme.ink
+    // A symbol of Theme.symbols before the text, or none.
+    property string symbol
+    // A button that removes something: drawn in red.
+    property bool destructive: false
+    // The larger control size.
+    property bool large: false
+    // The label's width is at least this much.
+    property real minimumContentWidth: 0
+    property color labelColor: Theme.text
+    property bool underline: false
+    property real cornerRadius: 6
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    topPadding: large ? 8 : 5
+    bottomPadding: large ? 8 : 5
+    leftPadding: large ? 18 : 12
+    rightPadding: large ? 18 : 12
+    font.family: Theme.uiFont.family
+    font.pointSize: large ? Theme.scaled(14) : Theme.body
+    font.weight: Font.Medium
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    contentItem: Item {
+        implicitWidth: Math.max(control.minimumContentWidth, row.implicitWidth)
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.symbol !== ""
+                name: control.symbol
+                color: control.labelColor
+                size: Math.round(label.font.pixelSize > 0 ? label.font.pixelSize * 1.25
+                                                          : label.height * 0.95)
+            }
+            Text {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font.family: control.font.family
+                font.pointSize: control.font.pointSize
+                font.weight: control.font.weight
+                font.underline: control.underline
+                color: control.labelColor
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
+        }
+    }
+
+    FocusRing {
+        target: control.background
+        targetRadius: control.cornerRadius
+        visible: control.visualFocus
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Window
+import Orvanta
+
+// The gold Dogecoin coin, drawn from its vector artwork at the size it is given.
+Item {
+    implicitWidth: 34
+    implicitHeight: 34
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: qsTr("Dogecoin coin")
+
+    Image {
+        anchors.fill: parent
+        source: Qt.resolvedUrl("../images/DogecoinCoin.svg")
+        sourceSize: Qt.size(Math.max(1, Math.ceil(width * Screen.devicePixelRatio)),
+                            Math.max(1, Math.ceil(height * Screen.devicePixelRatio)))
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        Accessible.ignored: true
+    }
+}

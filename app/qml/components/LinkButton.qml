@@ -1,0 +1,21 @@
+import QtQuick
+import Orvanta
+
+// The link look: the label in `tint`, underlined while hovered, with the pointing hand.
+ButtonBase {
+    id: control
+
+    labelColor: down ? Qt.darker(tint, 1.3) : tint
+    underline: hovered
+    padding: 1
+    leftPadding: 1
+    rightPadding: 1
+    cornerRadius: 3
+    font.weight: Font.Normal
+
+    background: Item {}
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

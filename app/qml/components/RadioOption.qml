@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvanta
+
+// One choice of a group of radio buttons, in the window's palette. Choices of one group share a
+// parent or a ButtonGroup.
+T.RadioButton {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding,
+                             implicitIndicatorHeight + topPadding + bottomPadding)
+    padding: 3
+    spacing: 8
+    hoverEnabled: true
+    font.family: Theme.uiFont.family
+    font.pointSize: Theme.body
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: text
+
+    indicator: Rectangle {
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        implicitWidth: 18
+        implicitHeight: 18
+        radius: 9
+        color: control.checked ? Theme.ink
+             : control.down ? Theme.controlPressed
+             : control.hovered ? Theme.controlHover : Theme.controlFill
+        border.width: control.checked ? 0 : 1
+        border.color: control.hovered ? Theme.withAlpha(Theme.slate, 0.7) : Theme.controlBorder
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 7
+            height: 7
+            radius: 3.5
+            color: Theme.onTint(Theme.ink)
+            visible: control.checked
+        }
+        FocusRing {
+            target: parent
+            targetRadius: 9
+            visible: control.visualFocus
+        }
+    }
+
+    contentItem: Text {
+        leftPadding: control.indicator.width + control.spacing
+        text: control.text
+        font: control.font
+        color: Theme.text
+        verticalAlignment: Text.AlignVCenter
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        Accessible.ignored: true
+    }
+}

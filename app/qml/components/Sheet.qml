@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvanta
+
+// A modal sheet over the window: centred, on the surface colour with a soft shadow, the window
+// dimmed behind it. Escape closes it (rejected, then closed). While it is open, Return and Enter
+// press `defaultButton` when that button is visible and enabled; with none set they do nothing
+// here. The content (one child, which is made to fill the sheet) brings its own padding; the sheet
+// takes its implicit size unless given a width.
+T.Dialog {
+    id: sheet
+
+    property T.AbstractButton defaultButton: null
+
+    modal: true
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape
+    anchors.centerIn: T.Overlay.overlay
+    padding: 0
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding,
+                            implicitHeaderWidth, implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+
+    // The one child fills the sheet's inner area.
+    function fillWithContent() {
+        if (contentChildren.length === 1)
+            contentChildren[0].anchors.fill = contentItem
+    }
+    onContentChildrenChanged: fillWithContent()
+    Component.onCompleted: fillWithContent()
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 140 }
+        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 140; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+    }
+
+    background: Item {
+        // The shadow: rings that fade outwards, a little lower than the sheet.
+        Repeater {
+            model: 14
+            Rectangle {
+                required property int index
+                anchors.fill: parent
+                anchors.margins: -index
+                anchors.topMargin: -index + 2
+                anchors.bottomMargin: -index - 4
+                radius: 10 + index
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.withAlpha(Theme.shadow,
+                                              Theme.shadow.a * 0.55 * Math.pow(1 - index / 14, 2))
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.separator
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Theme.dim
+        Behavior on opacity { NumberAnimation { duration: 140 } }
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.visible
+                 && sheet.defaultButton.enabled
+        onActivated: sheet.defaultButton.clicked()
+    }
+}

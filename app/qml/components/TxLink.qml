@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Orvanta
+
+// A link to a transaction's web page: the first 10 characters of the id, "…" and its last 6, in
+// fixed-width callout text; the whole id as help text on hover. Dogecoin transactions open in a
+// public explorer, Orvanta ones on the bridge server's own page. An id that gives no valid link is
+// shown the same but opens nothing.
+T.AbstractButton {
+    id: link
+
+    property string txid
+    // "dogecoin" or "orvanta".
+    property string network
+    // The bridge server's base URL.
+    property url server
+
+    readonly property url url: Format.transactionUrl(txid, network, server)
+    readonly property bool hasLink: url.toString() !== ""
+
+    text: txid.slice(0, 10) + "\u2026" + txid.slice(-6)
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+    padding: 0
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    font.family: Theme.monoFamily
+    font.pointSize: Theme.callout
+
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.description: txid
+
+    ToolTip.visible: hovered && txid !== ""
+    ToolTip.text: txid
+    ToolTip.delay: 600
+
+    onClicked: {
+        if (hasLink)
+            Qt.openUrlExternally(url)
+    }
+
+    contentItem: Text {
+        text: link.text
+        font: link.font
+        color: !link.hasLink ? Theme.text
+             : link.down ? Qt.darker(Theme.ink, Theme.dark ? 1.3 : 0.7) : Theme.ink
+        textFormat: Text.PlainText
+        Accessible.ignored: true
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.baseline
+            anchors.topMargin: 2
+            height: 1
+            color: Theme.withAlpha(parent.color, link.hovered ? 0.9 : 0.3)
+            visible: link.hasLink
+        }
+    }
+
+    HoverHandler {
+        cursorShape: link.hasLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
+    FocusRing {
+        target: link.contentItem
+        targetRadius: 2
+        visible: link.visualFocus
+    }
+}

@@ -1,0 +1,47 @@
+#include "cpp/Format.h"
+
+#include "bridge/DecimalDoge.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace orvanta {
+
+QString Format::displayAmount(const QString &text) const
+{
+    return orvanta::displayAmount(text, QLocale());
+}
+
+QUrl Format::transactionUrl(const QString &txid, const QString &network, const QUrl &server) const
+{
+    return transactionUrlFor(txid, network, server);
+}
+
+QUrl Format::transactionUrlFor(const QString &txid, const QString &network, const QUrl &server)
+{
+    if (txid.isEmpty())
+        return {};
+    QUrl url;
+    if (network == QLatin1String("dogecoin")) {
+        // The id as one path segment: a text that is not an id cannot leave the explorer's page.
+        url = QUrl::fromEncoded(QByteArray(kDogecoinExplorer) + QUrl::toPercentEncoding(txid),
+                                QUrl::StrictMode);
+    } else if (network == QLatin1String("orvanta")) {
+        if (!server.isValid() || server.isRelative() || server.host().isEmpty())
+            return {};
+        url = server;
+        QString path = url.path(QUrl::FullyEncoded);
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        url.setPath(path, QUrl::TolerantMode);
+        url.setFragment(QStringLiteral("/tx/") + txid, QUrl::DecodedMode);
+    }
+    return url.isValid() ? url : QUrl();
+}
+
+QString Format::fixedFontFamily()
+{
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
+
+} // namespace orvanta

@@ -1,0 +1,38 @@
+#pragma once
+// Texts and links that the views compute in C++ rather than in JavaScript: the display form of a
+// decimal DOGE amount, the web page of a transaction, and the desktop's fixed-width font family.
+// Exposed to QML as the singleton `Format`.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvanta {
+
+class Format final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString fixedFontFamily READ fixedFontFamily CONSTANT)
+
+public:
+    // The public explorer that shows a Dogecoin transaction: this prefix, then the id.
+    static constexpr const char *kDogecoinExplorer = "https://blockchair.com/dogecoin/transaction/";
+
+    explicit Format(QObject *parent = nullptr) : QObject(parent) {}
+
+    // displayAmount in the current default locale.
+    Q_INVOKABLE QString displayAmount(const QString &text) const;
+
+    // The page of a transaction: on "dogecoin" the explorer's, on "orvanta" the bridge server's own
+    // (the server URL with a trailing slash, then "#/tx/" and the id). An empty URL when no valid
+    // link can be formed (no id, an unknown network, a server that is not an absolute URL).
+    Q_INVOKABLE QUrl transactionUrl(const QString &txid, const QString &network,
+                                    const QUrl &server) const;
+    static QUrl transactionUrlFor(const QString &txid, const QString &network, const QUrl &server);
+
+    static QString fixedFontFamily();
+};
+
+} // namespace orvanta

@@ -1,0 +1,122 @@
+pragma Singleton
+import QtQuick
+import Orvanta
+
+// The window's palette, fonts and symbols, shared by every view.
+//
+// The nine named colours each have a light and a dark value; `dark` follows the desktop (the
+// Appearance singleton), so every binding to a colour repaints when the desktop switches. The
+// surface colours below them are what the controls are drawn with.
+//
+// Text styles are point sizes relative to the desktop's UI font, in the proportions of a body text
+// of 13: title2 17, title3 15, headline 13 (semibold), subheadline 11, callout 12, caption 10.
+// `scaled(n)` gives any other size on that scale.
+QtObject {
+    id: theme
+
+    readonly property bool dark: Appearance.dark
+
+    function pick(light, darkValue) {
+        return theme.dark ? darkValue : light
+    }
+
+    // The palette.
+    readonly property color ink: pick("#16233A", "#E7ECF2")
+    readonly property color slate: pick("#4A576B", "#A3AFC0")
+    readonly property color red: pick("#B3261E", "#FF9B92")
+    readonly property color amber: pick("#7D5F10", "#E2C46D")
+    readonly property color gold: pick("#B8912A", "#D4AB45")
+    readonly property color cream: pick("#F4ECD6", "#2A2A24")
+    readonly property color teal: pick("#1D6F6A", "#4FB3A9")
+    readonly property color tealInk: pick("#1D6F6A", "#7FD0C7")
+    readonly property color tealWash: pick("#D9ECE9", "#1B3438")
+
+    // Surfaces and controls.
+    readonly property color window: pick("#F6F5F1", "#16181C")
+    readonly property color sidebar: pick("#ECEAE3", "#1D2024")
+    readonly property color surface: pick("#FFFFFF", "#202329")
+    readonly property color text: pick("#1A2232", "#E7ECF2")
+    readonly property color separator: withAlpha(slate, dark ? 0.28 : 0.22)
+    readonly property color controlFill: pick("#FFFFFF", "#2A2E35")
+    readonly property color controlHover: pick("#F1F0EB", "#323741")
+    readonly property color controlPressed: pick("#E3E1DA", "#3B414C")
+    readonly property color controlBorder: withAlpha(slate, dark ? 0.45 : 0.38)
+    readonly property color fieldFill: pick("#FFFFFF", "#1B1E23")
+    readonly property color placeholder: withAlpha(slate, 0.75)
+    readonly property color selection: withAlpha(teal, dark ? 0.45 : 0.28)
+    readonly property color focusRing: withAlpha(tealInk, dark ? 0.85 : 0.7)
+    readonly property color shadow: pick(Qt.rgba(0.09, 0.14, 0.23, 0.18), Qt.rgba(0, 0, 0, 0.5))
+    readonly property color dim: pick(Qt.rgba(0.09, 0.11, 0.16, 0.28), Qt.rgba(0, 0, 0, 0.5))
+
+    // The same colour at another opacity.
+    function withAlpha(c, alpha) {
+        return Qt.rgba(c.r, c.g, c.b, alpha)
+    }
+
+    // The text colour that reads on a fill of colour `c`: white on dark fills, ink-dark on light.
+    function onTint(c) {
+        const luminance = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
+        return luminance > 0.55 ? "#16233A" : "#FFFFFF"
+    }
+
+    // Fonts.
+    readonly property font uiFont: Qt.application.font
+    readonly property real body: uiFont.pointSize > 0 ? uiFont.pointSize
+                                                      : Math.max(1, uiFont.pixelSize * 0.75)
+    function scaled(points) {
+        return body * points / 13
+    }
+    readonly property real title2: scaled(17)
+    readonly property real title3: scaled(15)
+    readonly property real headline: body
+    readonly property real subheadline: scaled(11)
+    readonly property real callout: scaled(12)
+    readonly property real caption: scaled(10)
+
+    // Size and weight of a named text style.
+    function size(style) {
+        switch (style) {
+        case "title2": return title2
+        case "title3": return title3
+        case "headline": return headline
+        case "subheadline": return subheadline
+        case "callout": return callout
+        case "caption": return caption
+        default: return body
+        }
+    }
+    function weight(style) {
+        return style === "headline" ? Font.DemiBold : Font.Normal
+    }
+
+    // The desktop's fixed-width font at body size: keys, addresses, typed amounts.
+    readonly property string monoFamily: Format.fixedFontFamily
+    readonly property font mono: Qt.font({ family: monoFamily, pointSize: body })
+
+    // Symbols: each name the views use, as a glyph of the Material Icons font.
+    readonly property string symbolFamily: "Material Icons"
+    readonly property var symbols: ({
+        "wallet.bifold": "\ue850",
+        "arrow.down.to.line.circle": "\uf181",
+        "arrow.up.to.line.circle": "\uf182",
+        "qrcode": "\uef6b",
+        "gearshape": "\ue8b8",
+        "arrow.clockwise": "\ue5d5",
+        "wifi.exclamationmark": "\uf064",
+        "checkmark.circle.fill": "\ue86c",
+        "exclamationmark.triangle.fill": "\ue002",
+        "hourglass": "\ue88b",
+        "arrow.right": "\ue5c8",
+        "bolt.circle.fill": "\ue932",
+        "touchid": "\uf042",
+        "checkmark": "\ue5ca",
+        "circle": "\ue836"
+    })
+    function symbol(name) {
+        return symbols[name] ?? ""
+    }
+
+    // Motion.
+    readonly property int quick: 120
+    readonly property int roll: 450
+}

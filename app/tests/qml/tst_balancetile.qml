@@ -1,0 +1,101 @@
+import QtQuick
+import QtTest
+import Orvanta
+
+// BalanceTile: title, amount and note of each network, "…" while the amount is not known, a given
+// note in place of the default line, and digits that roll to a new amount.
+Item {
+    id: root
+    width: 500
+    height: 300
+
+    TestCase {
+        id: testCase
+        name: "BalanceTile"
+        when: windowShown
+
+        Component {
+            id: tileComponent
+            BalanceTile { width: 360 }
+        }
+
+        function shown(tile, name) {
+            return findChild(tile, name)
+        }
+
+        function test_texts_data() {
+            return [
+                { tag: "dogecoin, not known yet", network: "dogecoin", amount: null, note: null,
+                  title: "On Dogecoin", shown: "\u2026", line: "A block about every minute",
+                  fill: "cream", stripe: "gold", titleColour: "amber", coin: true },
+                { tag: "orvanta, not known yet", network: "orvanta", amount: undefined, note: undefined,
+                  title: "On Orvanta", shown: "\u2026", line: "Final in about two seconds",
+                  fill: "tealWash", stripe: "teal", titleColour: "tealInk", coin: false },
+                { tag: "grouped, trailing zeros cut", network: "dogecoin", amount: "1234567.50000000",
+                  note: null, title: "On Dogecoin", shown: "1,234,567.5",
+                  line: "A block about every minute", fill: "cream", stripe: "gold",
+                  titleColour: "amber", coin: true },
+                { tag: "negative, with a note", network: "orvanta", amount: "-3.25",
+                  note: "\u22123.25 DOGE leaving when it confirms", title: "On Orvanta",
+                  shown: "\u22123.25", line: "\u22123.25 DOGE leaving when it confirms",
+                  fill: "tealWash", stripe: "teal", titleColour: "tealInk", coin: false },
+                { tag: "zero, empty note", network: "orvanta", amount: "0.00000000", note: "",
+                  title: "On Orvanta", shown: "0", line: "", fill: "tealWash", stripe: "teal",
+                  titleColour: "tealInk", coin: false },
+            ]
+        }
+
+        function test_texts(data) {
+            const tile = createTemporaryObject(tileComponent, root,
+                                               { network: data.network, amount: data.amount,
+                                                 note: data.note })
+            waitForRendering(tile)
+            const title = shown(tile, "title")
+            compare(title.text, data.title)
+            compare(title.color, Theme[data.titleColour])
+            compare(tile.Accessible.name, data.title)
+            const amount = shown(tile, "amount")
+            compare(amount.Accessible.name, data.shown)
+            compare(amount.shownText(), data.shown)
+            compare(amount.font.family, data.shown === "\u2026" ? Theme.uiFont.family : Theme.monoFamily)
+            compare(shown(tile, "note").text, data.line)
+            compare(tile.fill, Theme[data.fill])
+            compare(tile.stripe, Theme[data.stripe])
+            const coins = []
+            const walk = item => {
+                for (const child of Array.from(item.children)) {
+                    if (child.Accessible.name === "Dogecoin coin" && child.visible)
+                        coins.push(child)
+                    walk(child)
+                }
+            }
+            walk(tile)
+            compare(coins.length, data.coin ? 1 : 0)
+        }
+
+        function test_digitsRollToANewAmount() {
+            const tile = createTemporaryObject(tileComponent, root,
+                                               { network: "orvanta", amount: "12.5" })
+            const amount = shown(tile, "amount")
+            compare(amount.shownText(), "12.5")
+            tile.amount = "19.50000000"
+            compare(amount.Accessible.name, "19.5")
+            // The new digit is reached by rolling, not shown at once.
+            verify(amount.rolling)
+            compare(amount.shownText(), "12.5")
+            tryVerify(() => !amount.rolling, 5000)
+            compare(amount.shownText(), "19.5")
+
+            // A lower digit rolls forwards through 9 and 0, like a counter.
+            tile.amount = "11.5"
+            verify(amount.rolling)
+            tryVerify(() => !amount.rolling, 5000)
+            compare(amount.shownText(), "11.5")
+
+            // Back to "not known".
+            tile.amount = null
+            compare(amount.shownText(), "\u2026")
+            verify(!amount.rolling)
+        }
+    }
+}

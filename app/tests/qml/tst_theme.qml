@@ -1,0 +1,85 @@
+import QtQuick
+import QtTest
+import Orvanta
+
+// The palette's nine colours in both appearances, switching all at once; the text styles on the
+// desktop's font; the symbol table.
+TestCase {
+    name: "Theme"
+
+    readonly property var names: ["ink", "slate", "red", "amber", "gold", "cream", "teal",
+                                  "tealInk", "tealWash"]
+
+    function cleanup() {
+        Appearance.forced = ""
+    }
+
+    function test_colours_data() {
+        return [
+            { tag: "light", appearance: "light", colours: ["#16233a", "#4a576b", "#b3261e", "#7d5f10",
+              "#b8912a", "#f4ecd6", "#1d6f6a", "#1d6f6a", "#d9ece9"] },
+            { tag: "dark", appearance: "dark", colours: ["#e7ecf2", "#a3afc0", "#ff9b92", "#e2c46d",
+              "#d4ab45", "#2a2a24", "#4fb3a9", "#7fd0c7", "#1b3438"] },
+        ]
+    }
+
+    function test_colours(data) {
+        Appearance.forced = data.appearance
+        compare(Theme.dark, data.appearance === "dark")
+        for (let i = 0; i < names.length; ++i) {
+            const c = Theme[names[i]]
+            compare(c.toString(), data.colours[i], names[i])
+            compare(c.a, 1, names[i] + " is opaque")
+        }
+    }
+
+    function test_everyColourSwitchesWithTheAppearance() {
+        Appearance.forced = "light"
+        const light = names.map(n => Theme[n].toString())
+        let changes = 0
+        const counted = () => { ++changes }
+        for (const n of names)
+            Theme[n + "Changed"].connect(counted)
+        Appearance.forced = "dark"
+        for (const n of names)
+            Theme[n + "Changed"].disconnect(counted)
+        compare(changes, names.length)
+        for (let i = 0; i < names.length; ++i) {
+            // tealInk and teal share their light value, not their dark one.
+            verify(Theme[names[i]].toString() !== light[i], names[i])
+        }
+    }
+
+    function test_textStylesFollowTheDesktopFont() {
+        const body = Qt.application.font.pointSize
+        verify(body > 0)
+        compare(Theme.body, body)
+        fuzzyCompare(Theme.title2, body * 17 / 13, 0.001)
+        fuzzyCompare(Theme.title3, body * 15 / 13, 0.001)
+        fuzzyCompare(Theme.headline, body, 0.001)
+        fuzzyCompare(Theme.subheadline, body * 11 / 13, 0.001)
+        fuzzyCompare(Theme.callout, body * 12 / 13, 0.001)
+        fuzzyCompare(Theme.caption, body * 10 / 13, 0.001)
+        compare(Theme.weight("headline"), Font.DemiBold)
+        verify(Theme.monoFamily !== "")
+        compare(Theme.mono.family, Theme.monoFamily)
+        compare(Theme.mono.pointSize, body)
+    }
+
+    function test_symbols() {
+        verify(Qt.fontFamilies().indexOf(Theme.symbolFamily) >= 0,
+               "the symbol font is installed (fonts-material-design-icons-iconfont)")
+        const named = ["wallet.bifold", "arrow.down.to.line.circle", "arrow.up.to.line.circle",
+                       "qrcode", "gearshape", "arrow.clockwise", "wifi.exclamationmark",
+                       "checkmark.circle.fill", "exclamationmark.triangle.fill", "hourglass",
+                       "arrow.right", "bolt.circle.fill", "touchid", "checkmark", "circle"]
+        const glyphs = new Set()
+        for (const name of named) {
+            const glyph = Theme.symbol(name)
+            compare(glyph.length, 1, name)
+            glyphs.add(glyph)
+        }
+        compare(glyphs.size, named.length, "each symbol has a glyph of its own")
+        compare(Theme.symbol("no.such.symbol"), "")
+    }
+}

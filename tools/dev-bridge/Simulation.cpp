@@ -1,0 +1,585 @@
+#include "Simulation.h"
+
+#include "Amounts.h"
+
+#include "lib/failure.h"
+#include "lib/script.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace devbridge {
+
+using nlohmann::json;
+using wallet::Bytes;
+
+namespace {
+
+// A refusal with an HTTP status of its own.
+struct HttpError {
+    int status = 400;
+    std::string message;
+};
+
+std::string scriptKey(wallet::ByteView script) { return std::string(script.begin(), script.end()); }
+
+std::string dump(const json &value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The path of a request target, without query or fragment, percent-decoded.
+std::string pathOf(std::string_view target) {
+    target = target.substr(0, target.find_first_of("?#"));
+    std::string path;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && wallet::hexDigit(target[i + 1]) >= 0 &&
+            wallet::hexDigit(target[i + 2]) >= 0) {
+            path.push_back(char(wallet::hexDigit(target[i + 1]) * 16 + wallet::hexDigit(target[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(target[i]);
+        }
+    }
+    return path;
+}
+
+// The text of one field of a JSON object body.
+std::string field(std::string_view body, const char *name) {
+    const json parsed = json::parse(body, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains(name) || !parsed[name].is_string())
+        throw HttpError{400, std::string("the body must be a JSON object with the text \"") + name + "\""};
+    return parsed[name].get<std::string>();
+}
+
+std::string transactionId(std::string_view text) {
+    if (text.size() != 64 || !wallet::isHex(text))
+        throw HttpError{400, "a transaction id is 64 hexadecimal characters"};
+    std::string id(text);
+    std::ranges::transform(id, id.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return id;
+}
+
+std::int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<wallet::TxOutput> dogecoinAllocation(const BridgeKeys &keys) {
+    return {{wallet::keyScript(keys.faucet), 100'000'000 * wallet::kKoinuPerDoge},
+            {wallet::keyScript(keys.payout), 400'000 * wallet::kKoinuPerDoge}};
+}
+
+std::vector<wallet::TxOutput> orvantaAllocation(const BridgeKeys &keys) {
+    return {{wallet::keyScript(keys.reserve), 5'000'000 * wallet::kKoinuPerDoge},
+            {wallet::keyScript(keys.others), 250'000 * wallet::kKoinuPerDoge}};
+}
+
+std::vector<std::string> signerTexts(const BridgeKeys &keys) {
+    std::vector<std::string> texts;
+    for (const wallet::PublicKey &key : keys.signerKeys())
+        texts.push_back(wallet::toHex(key));
+    return texts;
+}
+
+std::string shortId(const std::string &txid) { return txid.substr(0, 12) + "…"; }
+
+} // namespace
+
+Simulation::Simulation(wallet::ByteView seed, BridgeSettings settings, Clock clock)
+    : m_settings(std::move(settings)), m_clock(clock ? std::move(clock) : Clock(systemNow)), m_keys(seed),
+      m_signerHex(signerTexts(m_keys)), m_reserveScript(wallet::keyScript(m_keys.reserve)),
+      m_payoutScript(wallet::keyScript(m_keys.payout)),
+      m_dogecoin(m_settings.dogecoinStartHeight, m_clock(), dogecoinAllocation(m_keys)),
+      m_orvanta(m_settings.orvantaStartHeight, m_clock(), orvantaAllocation(m_keys)) {}
+
+std::int64_t Simulation::now() const { return m_clock(); }
+
+void Simulation::changed() {
+    if (m_changed)
+        m_changed();
+}
+
+void Simulation::log(const std::string &line) {
+    if (m_log)
+        m_log(line);
+}
+
+wallet::Signers Simulation::signers() const {
+    wallet::Signers signers;
+    signers.required = BridgeKeys::requiredSignatures;
+    for (const std::string &key : m_signerHex)
+        signers.publicKeys.push_back(key);
+    return signers;
+}
+
+std::string Simulation::reserveAddress() const {
+    return wallet::encodeAddress({wallet::hash160(wallet::compressedPublicKey(m_keys.reserve)),
+                                  wallet::AddressKind::PayToPubkeyHash},
+                                 {});
+}
+
+std::string Simulation::walletAddress(std::string_view text) {
+    wallet::DecodedAddress decoded;
+    try {
+        decoded = wallet::decodeAddress(text, {});
+    } catch (const wallet::Failure &failure) {
+        throw HttpError{400, "invalid address: " + failure.message};
+    }
+    const std::string canonical = wallet::encodeAddress(decoded, {});
+    Bytes redeem = wallet::depositRedeemScript(decoded, signers());
+    const Bytes script = wallet::outputScript(wallet::hash160(redeem), wallet::AddressKind::PayToScriptHash);
+    m_depositScripts.try_emplace(scriptKey(script), DepositScript{canonical, std::move(redeem)});
+    return canonical;
+}
+
+std::string Simulation::depositAddressOf(const std::string &address) {
+    const std::string canonical = walletAddress(address);
+    return wallet::depositAddress(wallet::decodeAddress(canonical, {}), signers(), {});
+}
+
+json Simulation::info() const {
+    json tiers = json::array();
+    for (const BridgeSettings::Tier &tier : m_settings.confirmationTiers)
+        tiers.push_back({{"upTo", dogeText(tier.upTo)}, {"confirmations", tier.confirmations}});
+    const Bytes peg = multisigScript(BridgeKeys::requiredSignatures, m_keys.signerKeys());
+    return {
+        {"dogecoinNetwork", "dogecoin-local"},
+        {"orvantaNetwork", "orvanta-local"},
+        {"pegAddress", wallet::encodeAddress({wallet::hash160(peg), wallet::AddressKind::PayToScriptHash}, {})},
+        {"reserveAddress", reserveAddress()},
+        {"signers", {{"required", BridgeKeys::requiredSignatures}, {"publicKeys", m_signerHex}}},
+        {"depositConfirmations", m_settings.depositConfirmations},
+        {"vmFee", dogeText(m_settings.vmFee)},
+        {"dogeFee", dogeText(m_settings.dogeFee)},
+        {"minDeposit", dogeText(m_settings.minDeposit)},
+        {"minPegOut", dogeText(m_settings.minPegOut)},
+        {"maxDeposit", dogeText(m_settings.maxDeposit)},
+        {"maxCirculating", dogeText(m_settings.maxCirculating)},
+        {"dogeWallet", true},
+        {"confirmationTiers", tiers},
+    };
+}
+
+Koinu Simulation::circulating() const { return m_orvanta.unspentTotal(m_reserveScript, true); }
+
+Koinu Simulation::locked() const {
+    Koinu total = m_dogecoin.unspentTotal(m_payoutScript);
+    for (const Deposit &d : m_deposits) {
+        if (d.status == "crediting" || d.status == "credited")
+            total += d.amount;
+    }
+    return total;
+}
+
+json Simulation::status() const {
+    const std::int64_t height = m_dogecoin.height();
+    const std::int64_t behind = m_syncing ? std::max<std::int64_t>(1, std::llround((1.0 - m_syncProgress) * 2000)) : 0;
+    json answer = {
+        {"orvantaHeight", m_orvanta.height()},
+        {"dogecoinHeight", height},
+        {"dogecoinSync", {{"headers", height + behind}, {"progress", m_syncProgress}, {"syncing", m_syncing}}},
+        {"audit",
+         {{"locked", dogeText(locked())}, {"circulating", dogeText(circulating())}, {"solvent", locked() >= circulating()}}},
+        {"dogecoinBlockTime", m_dogecoin.tip().time},
+    };
+    if (m_paused)
+        answer["paused"] = {{"reason", *m_paused}};
+    return answer;
+}
+
+HttpResult Simulation::handle(std::string_view method, std::string_view target, std::string_view body) {
+    try {
+        const std::string path = pathOf(target);
+        if (!path.starts_with("/api/"))
+            throw HttpError{404, "not found"};
+        std::string_view rest = std::string_view(path).substr(5);
+        const bool doge = rest.starts_with("doge/");
+        if (doge)
+            rest.remove_prefix(5);
+        const auto allow = [&](std::string_view wanted) {
+            if (method != wanted)
+                throw HttpError{405, "method not allowed"};
+        };
+        // The one segment after a prefix, or nothing when the path is not of that form.
+        const auto after = [&](std::string_view prefix) -> std::optional<std::string> {
+            if (!rest.starts_with(prefix) || rest.size() == prefix.size())
+                return std::nullopt;
+            const std::string_view segment = rest.substr(prefix.size());
+            if (segment.find('/') != std::string_view::npos)
+                return std::nullopt;
+            return std::string(segment);
+        };
+
+        json answer;
+        if (!doge && rest == "info") {
+            allow("GET");
+            answer = info();
+        } else if (!doge && rest == "status") {
+            allow("GET");
+            answer = status();
+        } else if (const auto address = after("address/")) {
+            allow("GET");
+            answer = addressView(*address, doge);
+        } else if (doge && rest == "watch") {
+            allow("POST");
+            answer = watch(body);
+        } else if (const auto address = after("deposits/"); address && !doge) {
+            allow("GET");
+            answer = deposits(*address);
+        } else if (const auto txid = after("pegout/"); txid && !doge) {
+            allow("GET");
+            answer = pegOut(transactionId(*txid));
+        } else if (const auto txid = after("rawtx/")) {
+            allow("GET");
+            answer = rawTransaction(transactionId(*txid), doge);
+        } else if (rest == "tx") {
+            allow("POST");
+            answer = broadcast(body, doge);
+        } else if (!doge && rest == "deposit-address") {
+            allow("POST");
+            answer = depositAddress(body);
+        } else {
+            throw HttpError{404, "not found"};
+        }
+        return {200, dump(answer)};
+    } catch (const HttpError &error) {
+        return {error.status, dump({{"error", error.message}})};
+    } catch (const Refusal &refusal) {
+        return {400, dump({{"error", refusal.what()}})};
+    } catch (const wallet::Failure &failure) {
+        return {400, dump({{"error", failure.message}})};
+    }
+}
+
+json Simulation::addressView(const std::string &text, bool dogecoin) {
+    const std::string address = walletAddress(text);
+    if (dogecoin && m_syncing)
+        throw HttpError{503, "the bridge's Dogecoin node is catching up"};
+    if (dogecoin && !m_watched.contains(address))
+        throw HttpError{404, "this address is not watched yet"};
+    const wallet::DecodedAddress decoded = wallet::decodeAddress(address, {});
+    const ScriptSummary summary = (dogecoin ? m_dogecoin : m_orvanta)
+                                      .summary(wallet::outputScript(decoded.hash, decoded.kind));
+    json utxos = json::array();
+    for (const UnspentOutput &o : summary.unspent) {
+        utxos.push_back({{"txid", o.outpoint.txid},
+                         {"vout", o.outpoint.vout},
+                         {"value", std::to_string(o.value)},
+                         {"script", wallet::toHex(o.script)},
+                         {"confirmations", o.confirmations}});
+    }
+    json history = json::array();
+    for (const HistoryItem &item : summary.history) {
+        history.push_back({{"txid", item.txid},
+                           {"net", signedDogeText(item.net)},
+                           {"confirmations", item.confirmations},
+                           {"time", item.time}});
+    }
+    return {{"address", address},
+            {"confirmed", signedDogeText(summary.confirmed)},
+            {"pending", signedDogeText(summary.pending)},
+            {"utxos", utxos},
+            {"history", history}};
+}
+
+json Simulation::watch(std::string_view body) {
+    const std::string address = walletAddress(field(body, "address"));
+    if (m_watched.insert(address).second) {
+        const wallet::DecodedAddress decoded = wallet::decodeAddress(address, {});
+        const Bytes script = wallet::outputScript(decoded.hash, decoded.kind);
+        std::vector<wallet::TxOutput> outputs;
+        Koinu total = 0;
+        for (const Koinu value : m_settings.faucetOutputs) {
+            outputs.push_back({script, value});
+            total += value;
+        }
+        try {
+            const std::string txid = payFrom(m_dogecoin, m_keys.faucet, std::move(outputs),
+                                             m_settings.dogecoinFeePerByte, now());
+            log("faucet: " + dogeText(total) + " DOGE to " + address + " in " + txid);
+            noticeDogecoin(txid);
+        } catch (const Refusal &refusal) {
+            log(std::string("faucet: nothing for ") + address + ": " + refusal.what());
+        }
+        changed();
+    }
+    return {{"address", address}, {"watching", true}};
+}
+
+json Simulation::deposits(const std::string &text) {
+    const std::string address = walletAddress(text);
+    json list = json::array();
+    for (auto it = m_deposits.rbegin(); it != m_deposits.rend(); ++it) {
+        const Deposit &d = *it;
+        if (d.walletAddress != address)
+            continue;
+        json entry = {{"txid", d.outpoint.txid},
+                      {"vout", d.outpoint.vout},
+                      {"amount", dogeText(d.amount)},
+                      {"confirmations", m_dogecoin.confirmations(d.outpoint.txid)},
+                      {"required", d.required},
+                      {"status", d.status}};
+        if (d.reason)
+            entry["reason"] = *d.reason;
+        if (d.credited)
+            entry["credited"] = dogeText(*d.credited);
+        if (d.creditTxid)
+            entry["creditTxid"] = *d.creditTxid;
+        if (d.refundTxid)
+            entry["refundTxid"] = *d.refundTxid;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+json Simulation::pegOut(const std::string &txid) const {
+    const auto it = m_pegOutByTxid.find(txid);
+    if (it == m_pegOutByTxid.end())
+        return {{"status", "unknown"}};
+    const PegOut &p = m_pegOuts[it->second];
+    json answer = {{"status", p.status}};
+    if (p.status != "unknown")
+        answer["pays"] = dogeText(p.amount - m_settings.dogeFee);
+    if (p.paymentTxid) {
+        answer["paymentTxid"] = *p.paymentTxid;
+        answer["paymentConfirmations"] = m_dogecoin.confirmations(*p.paymentTxid);
+    }
+    return answer;
+}
+
+json Simulation::rawTransaction(const std::string &txid, bool dogecoin) const {
+    const ChainTx *tx = (dogecoin ? m_dogecoin : m_orvanta).find(txid);
+    if (!tx)
+        throw HttpError{404, "no transaction " + txid};
+    return {{"hex", wallet::toHex(tx->raw)}};
+}
+
+json Simulation::broadcast(std::string_view body, bool dogecoin) {
+    const std::string hex = field(body, "hex");
+    if (dogecoin && m_syncing)
+        throw HttpError{503, "the bridge's Dogecoin node is catching up"};
+    const std::optional<Bytes> raw = wallet::fromHex(hex);
+    if (!raw)
+        throw Refusal("the transaction is not hexadecimal");
+    Chain &chain = dogecoin ? m_dogecoin : m_orvanta;
+    const std::size_t before = chain.mempoolSize();
+    const std::string txid = chain.submit(*raw, now());
+    if (chain.mempoolSize() != before) {
+        log(std::string(dogecoin ? "dogecoin" : "orvanta") + ": took " + txid + " into the mempool");
+        if (dogecoin)
+            noticeDogecoin(txid);
+        else
+            noticeOrvanta(txid);
+        changed();
+    }
+    return {{"txid", txid}};
+}
+
+json Simulation::depositAddress(std::string_view body) {
+    return {{"depositAddress", depositAddressOf(field(body, "address"))}};
+}
+
+int Simulation::requiredConfirmations(Koinu amount) const {
+    for (const BridgeSettings::Tier &tier : m_settings.confirmationTiers) {
+        if (tier.upTo >= amount)
+            return tier.confirmations;
+    }
+    return m_settings.depositConfirmations;
+}
+
+void Simulation::noticeDogecoin(const std::string &txid) {
+    const ChainTx *tx = m_dogecoin.find(txid);
+    for (std::uint32_t vout = 0; vout < tx->tx.outputs.size(); ++vout) {
+        const wallet::TxOutput &o = tx->tx.outputs[vout];
+        const auto script = m_depositScripts.find(scriptKey(o.script));
+        if (script == m_depositScripts.end())
+            continue;
+        Deposit d;
+        d.outpoint = {txid, vout};
+        d.amount = o.value;
+        d.walletAddress = script->second.walletAddress;
+        d.required = requiredConfirmations(o.value);
+        d.status = "confirming";
+        if (m_settings.maxDeposit != 0 && o.value > m_settings.maxDeposit) {
+            d.status = "held";
+            d.reason = "larger than the beta maximum of " + dogeText(m_settings.maxDeposit) + " DOGE";
+        } else if (o.value < m_settings.minDeposit) {
+            d.status = "held";
+            d.reason = "smaller than the minimum of " + dogeText(m_settings.minDeposit) + " DOGE";
+        }
+        log("deposit " + shortId(txid) + ":" + std::to_string(vout) + " of " + dogeText(o.value) + " DOGE for " +
+            d.walletAddress + ": " + (d.reason ? "held, " + *d.reason : std::to_string(d.required) + " confirmations needed"));
+        m_deposits.push_back(std::move(d));
+    }
+}
+
+void Simulation::noticeOrvanta(const std::string &txid) {
+    const ChainTx *tx = m_orvanta.find(txid);
+    Koinu amount = 0;
+    std::optional<wallet::DecodedAddress> payout;
+    for (const wallet::TxOutput &o : tx->tx.outputs) {
+        if (o.script == m_reserveScript) {
+            amount += o.value;
+            continue;
+        }
+        const wallet::OutputClass output = wallet::classifyOutput(o.script);
+        if (output.kind == wallet::OutputClass::Kind::Data && output.pegOut && !payout)
+            payout = output.pegOut;
+    }
+    if (amount == 0 || !payout)
+        return;
+    if (amount < m_settings.minPegOut) {
+        log("withdrawal " + shortId(txid) + " of " + dogeText(amount) + " DOGE is below the minimum; not paid");
+        return;
+    }
+    PegOut p;
+    p.txid = txid;
+    p.payoutScript = wallet::outputScript(payout->hash, payout->kind);
+    p.payoutAddress = wallet::encodeAddress(*payout, {});
+    p.amount = amount;
+    p.status = "unknown";
+    log("withdrawal " + shortId(txid) + " of " + dogeText(amount) + " DOGE to " + p.payoutAddress +
+        ": waiting for an Orvanta block");
+    m_pegOutByTxid[txid] = m_pegOuts.size();
+    m_pegOuts.push_back(std::move(p));
+}
+
+void Simulation::credit(Deposit &d) {
+    const Koinu net = d.amount > m_settings.vmFee ? d.amount - m_settings.vmFee : 0;
+    if (circulating() + net > m_settings.maxCirculating) {
+        if (d.status != "waiting_for_capacity")
+            log("deposit " + shortId(d.outpoint.txid) + ": waiting for room under the circulation limit");
+        d.status = "waiting_for_capacity";
+        return;
+    }
+    const wallet::DecodedAddress to = wallet::decodeAddress(d.walletAddress, {});
+    try {
+        const std::string txid = payFrom(m_orvanta, m_keys.reserve, {{wallet::outputScript(to.hash, to.kind), net}},
+                                         m_settings.orvantaFeePerByte, now());
+        d.status = "crediting";
+        d.credited = net;
+        d.creditTxid = txid;
+        log("deposit " + shortId(d.outpoint.txid) + ": crediting " + dogeText(net) + " DOGE in " + txid);
+        noticeOrvanta(txid);
+    } catch (const Refusal &refusal) {
+        log("deposit " + shortId(d.outpoint.txid) + ": cannot credit: " + refusal.what());
+    }
+}
+
+void Simulation::payOut(PegOut &p) {
+    const Koinu pays = p.amount > m_settings.dogeFee ? p.amount - m_settings.dogeFee : 0;
+    try {
+        const std::string txid = payFrom(m_dogecoin, m_keys.payout, {{p.payoutScript, pays}},
+                                         m_settings.dogecoinFeePerByte, now());
+        p.status = "paid";
+        p.paymentTxid = txid;
+        log("withdrawal " + shortId(p.txid) + ": paid " + dogeText(pays) + " DOGE to " + p.payoutAddress + " in " + txid);
+        noticeDogecoin(txid);
+    } catch (const Refusal &refusal) {
+        log("withdrawal " + shortId(p.txid) + ": cannot pay: " + refusal.what());
+    }
+}
+
+void Simulation::advance() {
+    const bool moving = !m_paused && !m_syncing;
+    for (Deposit &d : m_deposits) {
+        if (d.status == "crediting" && m_orvanta.confirmations(*d.creditTxid) >= 1) {
+            d.status = "credited";
+            log("deposit " + shortId(d.outpoint.txid) + ": credited");
+        }
+        const bool confirmed = d.status == "confirming" && m_dogecoin.confirmations(d.outpoint.txid) >= d.required;
+        if (moving && (confirmed || d.status == "waiting_for_capacity"))
+            credit(d);
+    }
+    for (PegOut &p : m_pegOuts) {
+        if (p.status == "unknown") {
+            const ChainTx *tx = m_orvanta.find(p.txid);
+            if (tx->height) {
+                p.status = "pending";
+                p.finalHeight = *tx->height;
+                log("withdrawal " + shortId(p.txid) + ": final on Orvanta, pending");
+            }
+        } else if (p.status == "pending" && moving && m_orvanta.height() > p.finalHeight) {
+            payOut(p);
+        }
+    }
+}
+
+void Simulation::mineDogecoin() {
+    const Block &block = m_dogecoin.mine(now());
+    if (!block.txids.empty())
+        log("dogecoin block " + std::to_string(block.height) + ": " + std::to_string(block.txids.size()) + " transactions");
+    advance();
+    changed();
+}
+
+void Simulation::mineOrvanta() {
+    const Block &block = m_orvanta.mine(now());
+    if (!block.txids.empty())
+        log("orvanta block " + std::to_string(block.height) + ": " + std::to_string(block.txids.size()) + " transactions");
+    advance();
+    changed();
+}
+
+void Simulation::pause(std::string reason) {
+    m_paused = std::move(reason);
+    log("paused: " + *m_paused);
+    changed();
+}
+
+void Simulation::resume() {
+    if (!m_paused)
+        return;
+    m_paused.reset();
+    log("resumed");
+    advance();
+    changed();
+}
+
+void Simulation::setDogecoinSync(double progress) {
+    const bool syncing = progress < 1.0;
+    m_syncProgress = std::clamp(progress, 0.0, 1.0);
+    if (syncing != m_syncing)
+        log(syncing ? "the Dogecoin node is catching up" : "the Dogecoin node has caught up");
+    m_syncing = syncing;
+    if (!m_syncing)
+        advance();
+    changed();
+}
+
+void Simulation::setMaxCirculating(Koinu limit) {
+    m_settings.maxCirculating = limit;
+    log("circulation limit: " + dogeText(limit) + " DOGE (now " + dogeText(circulating()) + " DOGE circulate)");
+    advance();
+    changed();
+}
+
+int Simulation::refundHeld() {
+    int refunded = 0;
+    for (Deposit &d : m_deposits) {
+        if (d.status != "held")
+            continue;
+        const wallet::DecodedAddress to = wallet::decodeAddress(d.walletAddress, {});
+        const auto script = std::ranges::find_if(m_depositScripts, [&](const auto &entry) {
+            return entry.second.walletAddress == d.walletAddress;
+        });
+        // A signed multisignature input is about 300 bytes; the fee is counted for 400.
+        const Koinu fee = 400 * m_settings.dogecoinFeePerByte;
+        try {
+            const std::string txid =
+                spendMultisig(m_dogecoin, d.outpoint, script->second.redeemScript,
+                              {&m_keys.signers[0], &m_keys.signers[1]}, wallet::outputScript(to.hash, to.kind), fee,
+                              now());
+            d.status = "refunded";
+            d.refundTxid = txid;
+            ++refunded;
+            log("deposit " + shortId(d.outpoint.txid) + ": refunded in " + txid);
+        } catch (const Refusal &refusal) {
+            log("deposit " + shortId(d.outpoint.txid) + ": cannot refund: " + refusal.what());
+        }
+    }
+    if (refunded > 0)
+        changed();
+    return refunded;
+}
+
+} // namespace devbridge

@@ -1,0 +1,170 @@
+// The local bridge as the wallet meets it: HTTPS on 127.0.0.1 with a certificate from its own
+// authority, the event stream, the request log, the demo folder and the typed commands.
+#include "DevBridge.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char *alice = "DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L";
+
+// A client that trusts only the given authority, as the wallet is told to.
+class Client {
+public:
+    Client(const DevBridge &bridge, const QSslCertificate &authority) : m_base(bridge.url()) {
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls.setCaCertificates({authority});
+    }
+
+    QNetworkReply *open(const QString &path) {
+        QNetworkRequest request(m_base.resolved(QUrl(path)));
+        request.setSslConfiguration(m_tls);
+        return m_network.get(request);
+    }
+
+    struct Answer {
+        int status = 0;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        json body;
+    };
+    Answer get(const QString &path) {
+        std::unique_ptr<QNetworkReply> reply(open(path));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10'000)) << path.toStdString();
+        Answer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.error = reply->error();
+        answer.body = json::parse(reply->readAll().toStdString(), nullptr, false);
+        return answer;
+    }
+
+private:
+    QUrl m_base;
+    QSslConfiguration m_tls;
+    QNetworkAccessManager m_network;
+};
+
+TEST(DevBridgeServer, ServesTheApiAndAnnouncesBlocksOnTheEventStream) {
+    DevBridge bridge;
+    QStringList log;
+    QObject::connect(&bridge, &DevBridge::logLine, [&](const QString &line) { log << line; });
+    ASSERT_TRUE(bridge.listen()) << bridge.errorString().toStdString();
+    EXPECT_TRUE(bridge.caCertificatePath().isEmpty());
+    Client client(bridge, bridge.caCertificate());
+
+    const Client::Answer info = client.get(QStringLiteral("/api/info"));
+    ASSERT_EQ(info.status, 200);
+    EXPECT_EQ(info.body["signers"]["publicKeys"].size(), 3u);
+    EXPECT_EQ(info.body["dogeWallet"], true);
+    const Client::Answer status = client.get(QStringLiteral("/api/status"));
+    ASSERT_EQ(status.status, 200);
+    const std::int64_t height = status.body["orvantaHeight"];
+    const Client::Answer view = client.get(QStringLiteral("/api/address/") + QLatin1String(alice));
+    EXPECT_EQ(view.status, 200);
+    EXPECT_EQ(view.body["address"], alice);
+    EXPECT_EQ(client.get(QStringLiteral("/api/doge/address/") + QLatin1String(alice)).status, 404);
+    EXPECT_TRUE(log.contains(QStringLiteral("GET /api/info 200"))) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("GET /api/doge/address/%1 404").arg(QLatin1String(alice))));
+
+    std::unique_ptr<QNetworkReply> stream(client.open(QStringLiteral("/api/events")));
+    QByteArray received;
+    QObject::connect(stream.get(), &QNetworkReply::readyRead, [&] { received += stream->readAll(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); }, 10'000));
+    bridge.mineOrvantaBlock();
+    const QByteArray expected = "data: {\"dogecoinHeight\":" +
+                                QByteArray::number(bridge.simulation().dogecoin().height()) +
+                                ",\"orvantaHeight\":" + QByteArray::number(height + 1) + "}\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(expected); }, 10'000)) << received.toStdString();
+    EXPECT_EQ(stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+
+    // An outage ends the stream and refuses every request until it is over.
+    bridge.setOutage(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isFinished(); }, 10'000));
+    const Client::Answer down = client.get(QStringLiteral("/api/status"));
+    EXPECT_EQ(down.status, 503);
+    EXPECT_TRUE(down.body.contains("error"));
+    bridge.setOutage(false);
+    EXPECT_EQ(client.get(QStringLiteral("/api/status")).status, 200);
+}
+
+TEST(DevBridgeServer, KeepsItsAuthorityAndSignersInTheDemoFolder) {
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    DevBridgeConfig config;
+    config.dataDir = parent.filePath(QStringLiteral("demo"));
+
+    QSslCertificate authority;
+    json signers;
+    {
+        DevBridge first(config);
+        authority = first.caCertificate();
+        signers = first.simulation().info()["signers"];
+    }
+    const auto mode = [&](const char *name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(config.dataDir + QLatin1Char('/') + QLatin1String(name)).constData(), &st),
+                  0)
+            << name;
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode("."), 0700u);
+    EXPECT_EQ(mode("ca-key.pem"), 0600u);
+    EXPECT_EQ(mode("server-key.pem"), 0600u);
+    EXPECT_EQ(mode("bridge-seed"), 0600u);
+    EXPECT_EQ(mode("ca-cert.pem") & 0022, 0u);
+
+    DevBridge second(config);
+    EXPECT_EQ(second.caCertificate(), authority);
+    EXPECT_EQ(second.simulation().info()["signers"], signers);
+    ASSERT_TRUE(second.listen());
+    // A client that trusts the authority's file, and nothing else, reaches the bridge.
+    const auto fromFile = QSslCertificate::fromPath(second.caCertificatePath());
+    ASSERT_EQ(fromFile.size(), 1);
+    Client client(second, fromFile.first());
+    EXPECT_EQ(client.get(QStringLiteral("/api/status")).status, 200);
+    // Another authority's clients do not trust it.
+    DevBridge stranger;
+    Client wrong(second, stranger.caCertificate());
+    EXPECT_EQ(wrong.get(QStringLiteral("/api/status")).error, QNetworkReply::SslHandshakeFailedError);
+}
+
+TEST(DevBridgeServer, CommandsWorkTheSwitches) {
+    DevBridge bridge;
+    devbridge::Simulation &sim = bridge.simulation();
+    const std::int64_t dogecoin = sim.dogecoin().height();
+
+    bridge.command(QStringLiteral("mine doge 3"));
+    EXPECT_EQ(sim.dogecoin().height(), dogecoin + 3);
+    bridge.command(QStringLiteral("pause Signer keys are being replaced."));
+    EXPECT_EQ(sim.pausedReason(), "Signer keys are being replaced.");
+    bridge.command(QStringLiteral("resume"));
+    EXPECT_FALSE(sim.pausedReason());
+    bridge.command(QStringLiteral("sync 30"));
+    EXPECT_TRUE(sim.dogecoinSyncing());
+    EXPECT_DOUBLE_EQ(sim.dogecoinSyncProgress(), 0.5);
+    bridge.command(QStringLiteral("sync 0"));
+    EXPECT_FALSE(sim.dogecoinSyncing());
+    bridge.command(QStringLiteral("max-circulating 300000"));
+    EXPECT_EQ(sim.info()["maxCirculating"], "300000.00000000");
+    bridge.command(QStringLiteral("outage on"));
+    EXPECT_TRUE(bridge.outage());
+    bridge.command(QStringLiteral("outage off"));
+    EXPECT_FALSE(bridge.outage());
+    for (const char *bad : {"mine", "mine moon", "stall doge", "outage maybe", "delay -1", "max-circulating x"})
+        EXPECT_TRUE(bridge.command(QLatin1String(bad)).startsWith(QLatin1String("usage"))) << bad;
+    EXPECT_TRUE(bridge.command(QStringLiteral("fly")).startsWith(QLatin1String("unknown command")));
+}
+
+} // namespace
