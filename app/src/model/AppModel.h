@@ -115,7 +115,8 @@ public:
     // temporary folders, a bridge of their own and shorter waits.
     struct Environment {
         QString settingsFile = SettingsStore::defaultFilePath();
-        std::filesystem::path vaultDir = VaultStore::shared().dir;
+        // None: the folder of the application's one vault (VaultStore::shared).
+        std::optional<std::filesystem::path> vaultDir;
         // The bridge requests' transport; the event stream trusts the same authorities.
         API::Options api;
         std::chrono::milliseconds pollInterval{15'000};
