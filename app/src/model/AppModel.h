@@ -139,7 +139,8 @@ public:
     explicit AppModel(QObject *parent = nullptr);
     explicit AppModel(Environment environment, QObject *parent = nullptr);
     // Stops both loops: every coroutine of the model ends, from the event loop, without touching
-    // it again.
+    // it again. Waits for a vault job that is running: the application shuts its presence prompt
+    // down first (PresencePrompt::shutDown), so that no job still waits for the user.
     ~AppModel() override;
 
     // Expires once the model is gone and every coroutine it started has ended.
