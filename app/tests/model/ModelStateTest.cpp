@@ -90,7 +90,8 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
         // every-write ones.
         int told;
     };
-    BackupPrompt prompt{QUuid::createUuid(), secure("QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot")};
+    BackupPrompt prompt{QUuid::createUuid(),
+                        secure("QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot")};
     PendingPayment payment;
     payment.id = QUuid::createUuid();
     const std::vector<Case> cases = {
@@ -113,7 +114,10 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
         {"vaultProblem", [&] { model.setVaultProblem(VaultFailure::missing); }, 1},
         {"depositAddress", [&] { model.setDepositAddress(QString("A1")); }, 1},
         {"knownDepositStatus",
-         [&] { model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}}); }, 1},
+         [&] {
+             model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}});
+         },
+         1},
     };
     const QMetaObject *meta = model.metaObject();
     for (const Case &c : cases) {
@@ -230,6 +234,7 @@ TEST_F(ModelState, AnOldServersInfoAndStatusAreNotStored)
 
 TEST_F(ModelState, TheEventStreamFollowsTheServer)
 {
+    streamSilence = 30s;
     AppModel &model = makeModel();
     ASSERT_TRUE(waitFor([&] { return model.streaming() && bridge.streamCount() == 1; }));
 
@@ -240,9 +245,10 @@ TEST_F(ModelState, TheEventStreamFollowsTheServer)
     otherState.status = statusJson();
     model.setServer(other.url());
 
-    // The old stream ends at once and the next connection goes to the new server.
-    EXPECT_TRUE(waitFor([&] { return other.streamCount() == 1; }));
-    EXPECT_TRUE(waitFor([&] { return bridge.streamCount() == 0; }));
+    // The old stream ends at once and the next connection goes to the new server, long before
+    // a silent stream would time out.
+    EXPECT_TRUE(waitFor([&] { return other.streamCount() == 1; }, 2s));
+    EXPECT_TRUE(waitFor([&] { return bridge.streamCount() == 0; }, 2s));
     EXPECT_TRUE(waitFor([&] { return model.streaming(); }));
     const int before = otherState.count("GET", "api/status");
     other.sendToStreams("data: changed\n");
