@@ -162,6 +162,44 @@ Item {
             compare(findChild(view, "refreshButton").activeFocus, true)
         }
 
+        function focusedName() {
+            const item = view.Window.activeFocusItem
+            return item && item.Accessible ? item.Accessible.name : ""
+        }
+
+        function test_tabFollowsTheReadingOrderAndScrollsTheFocusIntoSight() {
+            const history = []
+            for (let i = 0; i < 15; ++i)
+                history.push({ txid: String(i % 10).repeat(64), net: "1", confirmations: 1 })
+            const address = harness.serveWallet(harness.keyA)
+            harness.setView("orvanta", address, { address: address, confirmed: "1", pending: "0",
+                                                  utxos: [], history: history })
+            importedModel(true)
+            show()
+            findChild(view, "sectionList").forceActiveFocus()
+            const order = [focusedName()]
+            for (let i = 0; i < 7; ++i) {
+                keyClick(Qt.Key_Tab)
+                order.push(focusedName())
+            }
+            // Review is skipped while the form is empty; the activity's links follow.
+            compare(order, ["Wallet", "Refresh", "Copy", "Orvanta \u00b7 final in seconds",
+                            "Dogecoin \u00b7 a block about every minute", "To address",
+                            "Amount (DOGE)", "0000000000\u2026000000"])
+            const scroller = findChild(view, "scroller")
+            compare(scroller.contentY, 0)
+            for (let i = 0; i < 14; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focusedName(), "4444444444\u2026444444")
+            const link = view.Window.activeFocusItem
+            const y = link.mapToItem(scroller, 0, 0).y
+            verify(scroller.contentY > 0)
+            verify(y >= 0 && y + link.height <= scroller.height)
+            // Shift+Tab goes back up.
+            keyClick(Qt.Key_Backtab)
+            compare(focusedName(), "3333333333\u2026333333")
+        }
+
         function test_theCardGivesWayOnceTheBackupIsConfirmed() {
             createdModelWithoutSheet()
             show()
