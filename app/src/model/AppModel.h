@@ -40,8 +40,11 @@
 //   setServer(url), requestRefresh()
 //   prepareSend(to, amount, network)  network "orvanta" or "dogecoin"; sets review
 //   prepareMoveIn(amount), prepareWithdraw(to, amount)               set review
+//                                     (r.value: the prepared payment, as review)
 //   confirm(payment)                  r.value: the transaction id
 //   createWallet(), importKey(text), revealKey(), unlockKey(reason), removeWallet(), restore(text)
+// unlockKey only says whether the key unlocks (and belongs to `address`); the key never leaves the
+// model. removeWallet is done when it returns. Each operation has started when it returns.
 // Operations that cannot fail return nothing: confirmBackup(), clearWallet(), removeVaultFiles().
 // Texts: reasonText(payment), payment.title, syncPercent(progress), displayAmount(decimalText),
 // formatKoinuExact(koinuText).
@@ -117,7 +120,8 @@ public:
     // temporary folders, a bridge of their own and shorter waits.
     struct Environment {
         QString settingsFile = SettingsStore::defaultFilePath();
-        std::filesystem::path vaultDir = VaultStore::shared().dir;
+        // None: the folder of the application's one vault (VaultStore::shared).
+        std::optional<std::filesystem::path> vaultDir;
         // The bridge requests' transport; the event stream trusts the same authorities.
         API::Options api;
         std::chrono::milliseconds pollInterval{15'000};
@@ -140,7 +144,8 @@ public:
     explicit AppModel(QObject *parent = nullptr);
     explicit AppModel(Environment environment, QObject *parent = nullptr);
     // Stops both loops: every coroutine of the model ends, from the event loop, without touching
-    // it again.
+    // it again. Waits for a vault job that is running: the application shuts its presence prompt
+    // down first (PresencePrompt::shutDown), so that no job still waits for the user.
     ~AppModel() override;
 
     // Expires once the model is gone and every coroutine it started has ended.
