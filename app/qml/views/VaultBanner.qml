@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Orvanta
 
 // The bar above every section. When the wallet's key can no longer be unlocked (its device key
-// was replaced, or its files are missing or damaged), it says so in white on red and offers to
+// was replaced, or its files are missing or damaged), it says so on red and offers to
 // restore the wallet from its backup key or to remove it. Otherwise, while the key is not backed
 // up, it reminds the user with a way to do it now. Else it shows nothing.
 Item {
@@ -22,6 +22,10 @@ Item {
                                     || model.vaultProblem === "missing"
                                     || model.vaultProblem === "corrupt"
     readonly property bool reminder: !problem && !model.backupConfirmed
+
+    // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
+    // of the dark one, where white would not read.
+    readonly property color onRed: Theme.onTint(Theme.red)
 
     implicitWidth: problem ? problemForm.implicitWidth : reminder ? backupForm.implicitWidth : 0
     implicitHeight: problem ? problemForm.implicitHeight
@@ -47,7 +51,11 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         visible: banner.problem
-        implicitWidth: problemColumn.implicitWidth + 24
+        // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
+    // of the dark one, where white would not read.
+    readonly property color onRed: Theme.onTint(Theme.red)
+
+    implicitWidth: problemColumn.implicitWidth + 24
         implicitHeight: problemColumn.implicitHeight + 24
         color: Theme.red
 
@@ -62,7 +70,7 @@ Item {
                 text: banner.model.vaultProblemMessage
                 textStyle: "callout"
                 font.weight: Font.DemiBold
-                color: "#FFFFFF"
+                color: banner.onRed
             }
             RowLayout {
                 spacing: 8
@@ -77,13 +85,13 @@ Item {
                     onClicked: banner.confirmRemove = true
                 }
             }
-            // White like the rest of the bar: the usual red would not show on it.
+            // In the bar's own text colour: the usual red would not show on it.
             SymbolLabel {
                 Layout.fillWidth: true
                 visible: !!banner.result
                 symbol: "exclamationmark.triangle.fill"
                 text: banner.result ? banner.result.message : ""
-                color: "#FFFFFF"
+                color: banner.onRed
                 selectable: true
             }
         }

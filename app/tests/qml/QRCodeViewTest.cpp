@@ -2,7 +2,7 @@
 // give the text it was made from; its modules stay sharp at any size; a text too long for a QR
 // code at level M draws nothing.
 
-#include "ZbarDecode.h"
+#include "support/ZbarDecode.h"
 #include "cpp/QmlModule.h"
 
 #include <QGuiApplication>

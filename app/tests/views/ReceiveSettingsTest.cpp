@@ -2,7 +2,7 @@
 // as a QR code that zbar reads back, the bridge server field with its https rule and its
 // "Connected to" line, the backup block, and the removal of the wallet behind the device password.
 #include "ViewFixture.h"
-#include "ZbarDecode.h"
+#include "support/ZbarDecode.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
