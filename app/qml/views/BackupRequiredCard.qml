@@ -6,6 +6,7 @@ import Orvanta
 // "Back up now" unlocks the key, and the model's backup prompt then opens the backup sheet.
 ColumnLayout {
     id: card
+    objectName: "backupRequiredCard"
 
     required property QtObject model
 

@@ -11,6 +11,7 @@ import Orvanta
 // prompt and clears that prompt when the sheet closes.
 Sheet {
     id: sheet
+    objectName: "backupSheet"
 
     required property QtObject model
     // The BackupPrompt shown (its `wif` is the key).
@@ -78,10 +79,12 @@ Sheet {
                     anchors.margins: 10
                     spacing: 8
 
+                    // A little under the body size, so that the 52 characters fit on one line.
                     SelectableText {
                         objectName: "key"
                         Layout.fillWidth: true
                         text: sheet.key
+                        textStyle: "callout"
                         monospaced: true
                         wrapMode: TextEdit.WrapAnywhere
                     }

@@ -51,9 +51,9 @@ ColumnLayout {
                     monospaced: true
                     wrapMode: Text.NoWrap
                 }
-                Item { Layout.fillWidth: true }
+                // The status takes the rest of the row, against its trailing edge.
                 StyledText {
-                    Layout.maximumWidth: list.width / 2
+                    Layout.fillWidth: true
                     horizontalAlignment: Text.AlignRight
                     text: TransferTexts.depositStatus(row.modelData)
                     color: row.credited ? Theme.tealInk : Theme.slate

@@ -7,6 +7,7 @@ import Orvanta
 // amount goes to the model as typed; a prepared move opens the review sheet.
 ColumnLayout {
     id: view
+    objectName: "moveInView"
 
     required property QtObject model
 

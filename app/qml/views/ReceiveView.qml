@@ -6,6 +6,7 @@ import Orvanta
 // copy, and how to get DOGE onto Orvanta.
 ColumnLayout {
     id: view
+    objectName: "receiveView"
 
     required property QtObject model
 

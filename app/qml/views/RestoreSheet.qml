@@ -8,6 +8,7 @@ import Orvanta
 // closes.
 Sheet {
     id: sheet
+    objectName: "restoreSheet"
 
     required property QtObject model
 

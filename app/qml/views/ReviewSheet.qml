@@ -12,6 +12,7 @@ import Orvanta
 // closes.
 Sheet {
     id: sheet
+    objectName: "reviewSheet"
 
     required property QtObject model
     // The PendingPayment shown; the sheet never changes it.
@@ -149,7 +150,6 @@ Sheet {
                                     spacing: 2
 
                                     StyledText {
-                                        objectName: "outputLabel"
                                         Layout.fillWidth: true
                                         text: ReviewTexts.outputLabel(outputRow.modelData,
                                                                       sheet.payment,
@@ -157,7 +157,6 @@ Sheet {
                                         font.weight: Font.Medium
                                     }
                                     SelectableText {
-                                        objectName: "outputDetail"
                                         Layout.fillWidth: true
                                         visible: outputRow.detail !== ""
                                         text: outputRow.detail
@@ -168,7 +167,6 @@ Sheet {
                                     }
                                 }
                                 StyledText {
-                                    objectName: "outputValue"
                                     Layout.alignment: Qt.AlignTop
                                     visible: ReviewTexts.showsValue(outputRow.modelData)
                                     text: ReviewTexts.amount(outputRow.modelData.value)

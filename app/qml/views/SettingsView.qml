@@ -7,6 +7,7 @@ import Orvanta
 // "Save" changes it, and only to an https address.
 ColumnLayout {
     id: view
+    objectName: "settingsView"
 
     required property QtObject model
 

@@ -8,6 +8,7 @@ import Orvanta
 // up, it reminds the user with a way to do it now. Else it shows nothing.
 Item {
     id: banner
+    objectName: "vaultBanner"
 
     required property QtObject model
 
@@ -26,6 +27,8 @@ Item {
     // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
     // of the dark one, where white would not read.
     readonly property color onRed: Theme.onTint(Theme.red)
+    // The bars' texts line up with the section's content below them.
+    readonly property real inset: 28
 
     implicitWidth: problem ? problemForm.implicitWidth : reminder ? backupForm.implicitWidth : 0
     implicitHeight: problem ? problemForm.implicitHeight
@@ -54,6 +57,8 @@ Item {
         // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
     // of the dark one, where white would not read.
     readonly property color onRed: Theme.onTint(Theme.red)
+    // The bars' texts line up with the section's content below them.
+    readonly property real inset: 28
 
     implicitWidth: problemColumn.implicitWidth + 24
         implicitHeight: problemColumn.implicitHeight + 24
@@ -103,14 +108,17 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         visible: banner.reminder
-        implicitWidth: backupColumn.implicitWidth + 20
+        implicitWidth: backupColumn.implicitWidth + 2 * banner.inset
         implicitHeight: backupColumn.implicitHeight + 20
         color: Theme.withAlpha(Theme.amber, 0.18)
 
         ColumnLayout {
             id: backupColumn
             anchors.fill: parent
-            anchors.margins: 10
+            anchors.leftMargin: banner.inset
+            anchors.rightMargin: banner.inset
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
             spacing: 6
 
             RowLayout {

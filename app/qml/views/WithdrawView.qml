@@ -8,6 +8,7 @@ import Orvanta
 // review sheet.
 ColumnLayout {
     id: view
+    objectName: "withdrawView"
 
     required property QtObject model
 

@@ -73,10 +73,10 @@ ColumnLayout {
                         }
                     }
                 }
-                Item { Layout.fillWidth: true }
+                // The status takes the rest of the row, against its trailing edge.
                 StyledText {
                     Layout.alignment: Qt.AlignTop
-                    Layout.maximumWidth: list.width / 2
+                    Layout.fillWidth: true
                     horizontalAlignment: Text.AlignRight
                     text: TransferTexts.withdrawalStatus(row.modelData)
                     color: row.paid ? Theme.tealInk : Theme.slate

@@ -149,7 +149,8 @@ void ViewHarness::endModel(QObject *model)
 void ViewHarness::setInfo(const QVariant &info)
 {
     if (isNothing(info))
-        state_->override("GET", "api/info", FakeBridge::Answer::json(404, R"({"error":"not found"})"));
+        state_->override("GET", "api/info",
+                         FakeBridge::Answer::json(404, R"({"error":"not found"})"));
     else {
         state_->removeOverride("GET", "api/info");
         state_->info = objectOf(info);
@@ -179,7 +180,8 @@ QVariantMap ViewHarness::status() const
 
 void ViewHarness::setView(const QString &network, const QString &address, const QVariant &view)
 {
-    auto &views = network == QLatin1String("dogecoin") ? state_->dogecoinViews : state_->orvantaViews;
+    auto &views =
+        network == QLatin1String("dogecoin") ? state_->dogecoinViews : state_->orvantaViews;
     if (isNothing(view))
         views.remove(address);
     else
@@ -198,6 +200,13 @@ QString ViewHarness::serveWallet(const QString &key)
     state_->dogecoinViews.insert(address, modeltest::viewJson(address));
     state_->deposits.insert(address, QJsonArray());
     return address;
+}
+
+QString ViewHarness::serveDepositAddress(const QString &address)
+{
+    const QString deposit = CoreClient::depositAddress(address, modeltest::signers());
+    state_->depositAddresses.insert(address, deposit);
+    return deposit;
 }
 
 QString ViewHarness::fund(const QString &address, const QString &network, const QString &koinu,
@@ -224,9 +233,10 @@ void ViewHarness::override(const QString &method, const QString &path, int statu
 {
     const QByteArray json = isNothing(body)
                                 ? QByteArray(R"({"error":"unavailable"})")
-                                : QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
+                                : QJsonDocument(objectOf(body)).toJson(QJsonDocument::Compact);
     state_->override(method.toLatin1(), path.toLatin1(),
-                     status == 0 ? FakeBridge::Answer::held() : FakeBridge::Answer::json(status, json));
+                     status == 0 ? FakeBridge::Answer::held()
+                                 : FakeBridge::Answer::json(status, json));
 }
 
 void ViewHarness::removeOverride(const QString &method, const QString &path)
@@ -281,6 +291,8 @@ void ViewHarness::setWithdrawals(QObject *model, const QVariantList &records)
         w.time = referenceSecondsNow();
         if (m.contains(QStringLiteral("pays")))
             w.pays = m.value(QStringLiteral("pays")).toString();
+        if (m.contains(QStringLiteral("paymentTxid")))
+            w.paymentTxid = m.value(QStringLiteral("paymentTxid")).toString();
         if (m.contains(QStringLiteral("paymentConfirmations")))
             w.paymentConfirmations = m.value(QStringLiteral("paymentConfirmations")).toLongLong();
         list.append(w);
