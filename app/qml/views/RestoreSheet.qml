@@ -31,7 +31,8 @@ Sheet {
             return
         sheet.busy = true
         sheet.model.restore(keyField.text).then(function (outcome) {
-            if (sheet.busy === undefined)
+            // A sheet closed meanwhile has nothing to show.
+            if (!sheet)
                 return
             if (outcome.ok) {
                 keyField.clear()
