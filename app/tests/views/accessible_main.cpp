@@ -1,5 +1,7 @@
 // The views' tests: a GUI application on the offscreen platform with the software renderer and a
 // fixed locale, so that what the tests read and grab is the same on every machine.
+#include "common/OpenSslProcess.h"
+
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QLocale>
@@ -9,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    orvanta::initOpenSslForProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
