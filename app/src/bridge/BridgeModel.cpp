@@ -48,6 +48,77 @@ QString DepositEntry::id() const
     return txid + QLatin1Char(':') + QString::number(vout);
 }
 
+QVariant BridgeInfo::qmlDogeWallet() const
+{
+    return optionalVariant(dogeWallet);
+}
+
+QVariant BridgeInfo::qmlConfirmationTiers() const
+{
+    if (!confirmationTiers)
+        return {};
+    QVariantList tiers;
+    tiers.reserve(confirmationTiers->size());
+    for (const ConfirmationTier &tier : *confirmationTiers)
+        tiers.append(QVariant::fromValue(tier));
+    return tiers;
+}
+
+QVariant BridgeStatus::qmlDogecoinSync() const
+{
+    return optionalVariant(dogecoinSync);
+}
+
+QVariant BridgeStatus::qmlAudit() const
+{
+    return optionalVariant(audit);
+}
+
+QVariant BridgeStatus::qmlPaused() const
+{
+    return optionalVariant(paused);
+}
+
+QVariant BridgeStatus::qmlDogecoinBlockTime() const
+{
+    return optionalVariant(dogecoinBlockTime);
+}
+
+QVariant HistoryEntry::qmlTime() const
+{
+    return optionalVariant(time);
+}
+
+QVariant DepositEntry::qmlReason() const
+{
+    return optionalVariant(reason);
+}
+
+QVariant DepositEntry::qmlCredited() const
+{
+    return optionalVariant(credited);
+}
+
+QVariant DepositEntry::qmlCreditTxid() const
+{
+    return optionalVariant(creditTxid);
+}
+
+QVariant PegOutStatus::qmlPays() const
+{
+    return optionalVariant(pays);
+}
+
+QVariant PegOutStatus::qmlPaymentTxid() const
+{
+    return optionalVariant(paymentTxid);
+}
+
+QVariant PegOutStatus::qmlPaymentConfirmations() const
+{
+    return optionalVariant(paymentConfirmations);
+}
+
 namespace {
 
 using nlohmann::json;

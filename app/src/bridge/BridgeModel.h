@@ -4,12 +4,17 @@
 // texts exactly as the bridge sent them; DecimalDoge.h turns them into koinu and display text.
 // Every text in these records comes from the server: views show it as plain text, never as rich
 // text or markup.
+//
+// The records are also Qt gadgets, so that QML reads them directly (`view.history[0].txid`). An
+// optional field reads in QML as its value, or as undefined when absent.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -37,15 +42,45 @@ QString networkId(Network network);
 std::optional<Network> networkFromRawValue(const QString &text);
 
 struct Signers {
+    Q_GADGET
+    Q_PROPERTY(qint64 required MEMBER required)
+    Q_PROPERTY(QList<QString> publicKeys MEMBER publicKeys)
+
+public:
     qint64 required = 0;
     QList<QString> publicKeys;
 };
 
+// BridgeInfo::ConfirmationTier. (The gadgets stand at namespace level, where moc can see them.)
+struct BridgeConfirmationTier {
+    Q_GADGET
+    Q_PROPERTY(QString upTo MEMBER upTo)
+    Q_PROPERTY(qint64 confirmations MEMBER confirmations)
+
+public:
+    QString upTo;
+    qint64 confirmations = 0;
+};
+
 struct BridgeInfo {
-    struct ConfirmationTier {
-        QString upTo;
-        qint64 confirmations = 0;
-    };
+    Q_GADGET
+    Q_PROPERTY(QString dogecoinNetwork MEMBER dogecoinNetwork)
+    Q_PROPERTY(QString orvantaNetwork MEMBER orvantaNetwork)
+    Q_PROPERTY(QString pegAddress MEMBER pegAddress)
+    Q_PROPERTY(QString reserveAddress MEMBER reserveAddress)
+    Q_PROPERTY(orvanta::Signers signers READ qmlSigners)
+    Q_PROPERTY(qint64 depositConfirmations MEMBER depositConfirmations)
+    Q_PROPERTY(QString vmFee MEMBER vmFee)
+    Q_PROPERTY(QString dogeFee MEMBER dogeFee)
+    Q_PROPERTY(QString minDeposit MEMBER minDeposit)
+    Q_PROPERTY(QString minPegOut MEMBER minPegOut)
+    Q_PROPERTY(QString maxDeposit MEMBER maxDeposit)
+    Q_PROPERTY(QString maxCirculating MEMBER maxCirculating)
+    Q_PROPERTY(QVariant dogeWallet READ qmlDogeWallet)
+    Q_PROPERTY(QVariant confirmationTiers READ qmlConfirmationTiers)
+
+public:
+    using ConfirmationTier = BridgeConfirmationTier;
 
     QString dogecoinNetwork;
     QString orvantaNetwork;
@@ -67,23 +102,59 @@ struct BridgeInfo {
     qint64 confirmationsNeeded(std::uint64_t koinu) const;
     // The tiers as one sentence, for example "6 confirmations for up to 1,000 DOGE, 20 for up to
     // 10,000 DOGE, and 40 for anything larger".
-    QString confirmationSummary() const;
+    Q_INVOKABLE QString confirmationSummary() const;
+
+    Signers qmlSigners() const { return signers; }
+    QVariant qmlDogeWallet() const;
+    QVariant qmlConfirmationTiers() const; // a list of ConfirmationTier
+};
+
+// BridgeStatus::Sync, BridgeStatus::Audit and BridgeStatus::Pause.
+struct BridgeSync {
+    Q_GADGET
+    Q_PROPERTY(qint64 headers MEMBER headers)
+    Q_PROPERTY(double progress MEMBER progress)
+    Q_PROPERTY(bool syncing MEMBER syncing)
+
+public:
+    qint64 headers = 0;
+    double progress = 0;
+    bool syncing = false;
+};
+
+struct BridgeAudit {
+    Q_GADGET
+    Q_PROPERTY(QString locked MEMBER locked)
+    Q_PROPERTY(QString circulating MEMBER circulating)
+    Q_PROPERTY(bool solvent MEMBER solvent)
+
+public:
+    QString locked;
+    QString circulating;
+    bool solvent = false;
+};
+
+struct BridgePause {
+    Q_GADGET
+    Q_PROPERTY(QString reason MEMBER reason)
+
+public:
+    QString reason;
 };
 
 struct BridgeStatus {
-    struct Sync {
-        qint64 headers = 0;
-        double progress = 0;
-        bool syncing = false;
-    };
-    struct Audit {
-        QString locked;
-        QString circulating;
-        bool solvent = false;
-    };
-    struct Pause {
-        QString reason;
-    };
+    Q_GADGET
+    Q_PROPERTY(qint64 orvantaHeight MEMBER orvantaHeight)
+    Q_PROPERTY(qint64 dogecoinHeight MEMBER dogecoinHeight)
+    Q_PROPERTY(QVariant dogecoinSync READ qmlDogecoinSync)
+    Q_PROPERTY(QVariant audit READ qmlAudit)
+    Q_PROPERTY(QVariant paused READ qmlPaused)
+    Q_PROPERTY(QVariant dogecoinBlockTime READ qmlDogecoinBlockTime)
+
+public:
+    using Sync = BridgeSync;
+    using Audit = BridgeAudit;
+    using Pause = BridgePause;
 
     qint64 orvantaHeight = 0;
     qint64 dogecoinHeight = 0;
@@ -91,9 +162,22 @@ struct BridgeStatus {
     std::optional<Audit> audit;
     std::optional<Pause> paused;
     std::optional<qint64> dogecoinBlockTime;
+
+    QVariant qmlDogecoinSync() const;
+    QVariant qmlAudit() const;
+    QVariant qmlPaused() const;
+    QVariant qmlDogecoinBlockTime() const;
 };
 
 struct Utxo {
+    Q_GADGET
+    Q_PROPERTY(QString txid MEMBER txid)
+    Q_PROPERTY(qint64 vout MEMBER vout)
+    Q_PROPERTY(QString value MEMBER value)
+    Q_PROPERTY(QString script MEMBER script)
+    Q_PROPERTY(qint64 confirmations MEMBER confirmations)
+
+public:
     QString txid;
     qint64 vout = 0;
     QString value;
@@ -102,23 +186,54 @@ struct Utxo {
 };
 
 struct HistoryEntry {
+    Q_GADGET
+    Q_PROPERTY(QString txid MEMBER txid)
+    Q_PROPERTY(QString net MEMBER net)
+    Q_PROPERTY(qint64 confirmations MEMBER confirmations)
+    Q_PROPERTY(QVariant time READ qmlTime)
+
+public:
     QString txid;
     QString net;
     qint64 confirmations = 0;
     std::optional<qint64> time;
 
-    QString id() const { return txid; }
+    Q_INVOKABLE QString id() const { return txid; }
+    QVariant qmlTime() const;
 };
 
 struct AddressView {
+    Q_GADGET
+    Q_PROPERTY(QString address MEMBER address)
+    Q_PROPERTY(QString confirmed MEMBER confirmed)
+    Q_PROPERTY(QString pending MEMBER pending)
+    Q_PROPERTY(QList<orvanta::Utxo> utxos READ qmlUtxos)
+    Q_PROPERTY(QList<orvanta::HistoryEntry> history READ qmlHistory)
+
+public:
     QString address;
     QString confirmed;
     QString pending;
     QList<Utxo> utxos;
     QList<HistoryEntry> history;
+
+    QList<Utxo> qmlUtxos() const { return utxos; }
+    QList<HistoryEntry> qmlHistory() const { return history; }
 };
 
 struct DepositEntry {
+    Q_GADGET
+    Q_PROPERTY(QString txid MEMBER txid)
+    Q_PROPERTY(qint64 vout MEMBER vout)
+    Q_PROPERTY(QString amount MEMBER amount)
+    Q_PROPERTY(qint64 confirmations MEMBER confirmations)
+    Q_PROPERTY(qint64 required MEMBER required)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QVariant reason READ qmlReason)
+    Q_PROPERTY(QVariant credited READ qmlCredited)
+    Q_PROPERTY(QVariant creditTxid READ qmlCreditTxid)
+
+public:
     QString txid;
     qint64 vout = 0;
     QString amount;
@@ -130,15 +245,37 @@ struct DepositEntry {
     std::optional<QString> creditTxid;
 
     // txid, ":", vout in decimal.
-    QString id() const;
+    Q_INVOKABLE QString id() const;
+
+    QVariant qmlReason() const;
+    QVariant qmlCredited() const;
+    QVariant qmlCreditTxid() const;
 };
 
 struct PegOutStatus {
+    Q_GADGET
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QVariant pays READ qmlPays)
+    Q_PROPERTY(QVariant paymentTxid READ qmlPaymentTxid)
+    Q_PROPERTY(QVariant paymentConfirmations READ qmlPaymentConfirmations)
+
+public:
     QString status;
     std::optional<QString> pays;
     std::optional<QString> paymentTxid;
     std::optional<qint64> paymentConfirmations;
+
+    QVariant qmlPays() const;
+    QVariant qmlPaymentTxid() const;
+    QVariant qmlPaymentConfirmations() const;
 };
+
+// An optional value as QML reads it: the value, or an invalid QVariant (undefined) when absent.
+template <typename T>
+QVariant optionalVariant(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
 
 // Readers of answer bodies. Each parses the body as JSON and reads it strictly: required fields
 // present and not null, optional fields missing or null, every value of its exact JSON type (an
@@ -155,3 +292,16 @@ QMap<QString, QString> readTextDictionary(const QByteArray &body);
 void readAnyDictionary(const QByteArray &body);
 
 } // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::Signers)
+Q_DECLARE_METATYPE(orvanta::BridgeInfo)
+Q_DECLARE_METATYPE(orvanta::BridgeConfirmationTier)
+Q_DECLARE_METATYPE(orvanta::BridgeStatus)
+Q_DECLARE_METATYPE(orvanta::BridgeSync)
+Q_DECLARE_METATYPE(orvanta::BridgeAudit)
+Q_DECLARE_METATYPE(orvanta::BridgePause)
+Q_DECLARE_METATYPE(orvanta::Utxo)
+Q_DECLARE_METATYPE(orvanta::HistoryEntry)
+Q_DECLARE_METATYPE(orvanta::AddressView)
+Q_DECLARE_METATYPE(orvanta::DepositEntry)
+Q_DECLARE_METATYPE(orvanta::PegOutStatus)

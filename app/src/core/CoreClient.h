@@ -5,6 +5,9 @@
 // gives the answer back to the core to be zeroed and freed, on every path. Requests and answers
 // can carry a secret key, so both live only in CoreJson values and SecureString texts, whose
 // memory is wiped when it is released; keys never pass through QString or std::string.
+//
+// The plan types are Qt gadgets for QML. QML numbers are doubles, so koinu counts read there as
+// their exact decimal text ("150000000"), and an absent optional field reads as undefined.
 #pragma once
 
 #include "bridge/BridgeModel.h"
@@ -12,7 +15,9 @@
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +49,14 @@ public:
 
 // One output of a plan or of a decoded transaction.
 struct PlannedOutput {
+    Q_GADGET
+    Q_PROPERTY(QString value READ qmlValue)
+    Q_PROPERTY(QString script MEMBER script)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QVariant address READ qmlAddress)
+    Q_PROPERTY(QVariant withdrawalTo READ qmlWithdrawalTo)
+
+public:
     std::uint64_t value = 0;             // koinu
     QString script;                      // the output script as hexadecimal
     QString kind;                        // "address", "data" or "other"
@@ -54,6 +67,10 @@ struct PlannedOutput {
     // value 0, script empty, kind "other", no address, no withdrawal destination.
     static PlannedOutput fromAnswer(const CoreJson &output);
 
+    QString qmlValue() const { return QString::number(value); }
+    QVariant qmlAddress() const { return address ? QVariant(*address) : QVariant(); }
+    QVariant qmlWithdrawalTo() const { return withdrawalTo ? QVariant(*withdrawalTo) : QVariant(); }
+
     friend bool operator==(const PlannedOutput &, const PlannedOutput &) = default;
 };
 
@@ -63,9 +80,19 @@ bool plannedOutputsEqual(const QList<PlannedOutput> &a, const QList<PlannedOutpu
 // The core's plan of a payment, as the user reviews it. Its inputs are planned again from the
 // same fields when the payment is built.
 struct PaymentPlan {
+    Q_GADGET
+    Q_PROPERTY(QList<orvanta::PlannedOutput> outputs READ qmlOutputs)
+    Q_PROPERTY(QString fee READ qmlFee)
+    Q_PROPERTY(QString totalIn READ qmlTotalIn)
+
+public:
     QList<PlannedOutput> outputs; // in transaction order: payment, data, change
     std::uint64_t fee = 0;
     std::uint64_t totalIn = 0;
+
+    QList<PlannedOutput> qmlOutputs() const { return outputs; }
+    QString qmlFee() const { return QString::number(fee); }
+    QString qmlTotalIn() const { return QString::number(totalIn); }
 
     friend bool operator==(const PaymentPlan &a, const PaymentPlan &b)
     {
@@ -155,3 +182,6 @@ QList<PlannedOutput> plannedOutputs(const CoreJson &value);
 } // namespace CoreClient
 
 } // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::PlannedOutput)
+Q_DECLARE_METATYPE(orvanta::PaymentPlan)

@@ -1,0 +1,388 @@
+// AppModel: the one state object of the application. It lives on the GUI thread for the whole run;
+// every view reads its properties and calls its operations. Its concerns live in separate files:
+// AppModel.cpp (state, settings, start-up, the server), AppModelRefresh.cpp (refresh, poll loop,
+// event stream), AppModelInFlight.cpp (payments in flight, withdrawals, notifications),
+// AppModelLifecycle.cpp (the wallet's key) and AppModelPayments.cpp (preparing and confirming
+// payments). The records it keeps are in Records.h.
+//
+// Observation. Every stored property has a NOTIFY signal. On-change properties (server, address,
+// dogeNote, connectionError, streaming, refreshing, refreshAgain, backupRevision, vaultProblem,
+// depositAddress, knownDepositStatus) signal only when the new value differs; every-write
+// properties (info, status, vm, doge, deposits, pendingBackup, review, outgoing, withdrawals)
+// signal on every write, and the two lists on every in-place edit, even one that changed nothing.
+//
+// For QML. The model is one QObject; bind to its properties and call its invokables:
+//
+//   server            url      the bridge's base URL                  defaultServer (constant)
+//   info              BridgeInfo or undefined       status     BridgeStatus or undefined
+//   address           string or undefined           hasWalletFile   bool: "wallet-key.bin" exists
+//   vm, doge          AddressView or undefined (Orvanta, Dogecoin)
+//   dogeNote, connectionError, depositAddress       string or undefined
+//   deposits          list<DepositEntry>            streaming, refreshing, refreshAgain   bool
+//   pendingBackup     BackupPrompt or undefined, writable (the sheet sets it to null on close)
+//   review            PendingPayment or undefined, writable (the sheet sets it to null on close)
+//   backupRevision    number                        backupConfirmed, backupRequired       bool
+//   vaultProblem      "invalidated", "missing", "corrupt" or undefined
+//   vaultProblemMessage  the problem's sentence, "" without one
+//   outgoing          list<Outgoing>                withdrawals   list<Withdrawal>
+//   knownDepositStatus   object (deposit id to status) or undefined
+//
+// Records are value types read field by field, nested values included:
+// `model.vm.history[i].confirmations`, `model.review.plan.outputs[0].address`,
+// `model.withdrawals[i].status`, `model.status.dogecoinSync.progress`. Their optional fields read
+// as undefined when absent. koinu counts (Outgoing amount and change, PendingPayment koinu, plan
+// fee, totalIn and output values) read as exact decimal texts, since QML numbers are doubles.
+// Texts from the bridge are plain text: show them with Text.PlainText.
+//
+// Operations that can fail return a ModelCall; `call.then(function (r) {...})` receives r.ok,
+// r.message (the error's own text on failure) and r.value:
+//   setServer(url), requestRefresh()
+//   prepareSend(to, amount, network)  network "orvanta" or "dogecoin"; sets review
+//   prepareMoveIn(amount), prepareWithdraw(to, amount)               set review
+//   confirm(payment)                  r.value: the transaction id
+//   createWallet(), importKey(text), revealKey(), unlockKey(reason), removeWallet(), restore(text)
+// Operations that cannot fail return nothing: confirmBackup(), clearWallet(), removeVaultFiles().
+// Texts: reasonText(payment), payment.title, syncPercent(progress), displayAmount(decimalText),
+// formatKoinuExact(koinuText).
+#pragma once
+
+#include "bridge/API.h"
+#include "bridge/BridgeModel.h"
+#include "bridge/EventStream.h"
+#include "common/SecureBytes.h"
+#include "model/ModelCall.h"
+#include "model/ModelLife.h"
+#include "model/Records.h"
+#include "platform/Notifier.h"
+#include "platform/SettingsStore.h"
+#include "vault/VaultStore.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class AppModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl server READ server NOTIFY serverChanged)
+    Q_PROPERTY(QUrl defaultServer READ defaultServer CONSTANT)
+    Q_PROPERTY(QVariant info READ qmlInfo NOTIFY infoChanged)
+    Q_PROPERTY(QVariant status READ qmlStatus NOTIFY statusChanged)
+    Q_PROPERTY(QVariant address READ qmlAddress NOTIFY addressChanged)
+    Q_PROPERTY(bool hasWalletFile READ hasWalletFile NOTIFY addressChanged)
+    Q_PROPERTY(QVariant vm READ qmlVm NOTIFY vmChanged)
+    Q_PROPERTY(QVariant doge READ qmlDoge NOTIFY dogeChanged)
+    Q_PROPERTY(QVariant dogeNote READ qmlDogeNote NOTIFY dogeNoteChanged)
+    Q_PROPERTY(QList<orvanta::DepositEntry> deposits READ deposits NOTIFY depositsChanged)
+    Q_PROPERTY(QVariant connectionError READ qmlConnectionError NOTIFY connectionErrorChanged)
+    Q_PROPERTY(bool streaming READ streaming NOTIFY streamingChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(bool refreshAgain READ refreshAgain NOTIFY refreshAgainChanged)
+    Q_PROPERTY(QVariant pendingBackup READ qmlPendingBackup WRITE setQmlPendingBackup NOTIFY
+                   pendingBackupChanged)
+    Q_PROPERTY(qint64 backupRevision READ backupRevision NOTIFY backupRevisionChanged)
+    Q_PROPERTY(bool backupConfirmed READ backupConfirmed NOTIFY backupStateChanged)
+    Q_PROPERTY(bool backupRequired READ backupRequired NOTIFY backupStateChanged)
+    Q_PROPERTY(QVariant vaultProblem READ qmlVaultProblem NOTIFY vaultProblemChanged)
+    Q_PROPERTY(QString vaultProblemMessage READ vaultProblemMessage NOTIFY vaultProblemChanged)
+    Q_PROPERTY(QVariant review READ qmlReview WRITE setQmlReview NOTIFY reviewChanged)
+    Q_PROPERTY(QVariant depositAddress READ qmlDepositAddress NOTIFY depositAddressChanged)
+    Q_PROPERTY(QList<orvanta::Outgoing> outgoing READ outgoing NOTIFY outgoingChanged)
+    Q_PROPERTY(QList<orvanta::Withdrawal> withdrawals READ withdrawals NOTIFY withdrawalsChanged)
+    Q_PROPERTY(
+        QVariant knownDepositStatus READ qmlKnownDepositStatus NOTIFY knownDepositStatusChanged)
+
+public:
+    using Outgoing = orvanta::Outgoing;
+    using Withdrawal = orvanta::Withdrawal;
+
+    // What the model runs on. The application uses the defaults; tests point every part at
+    // temporary folders, a bridge of their own and shorter waits.
+    struct Environment {
+        QString settingsFile = SettingsStore::defaultFilePath();
+        std::filesystem::path vaultDir = VaultStore::shared().dir;
+        // The bridge requests' transport; the event stream trusts the same authorities.
+        API::Options api;
+        std::chrono::milliseconds pollInterval{15'000};
+        std::chrono::milliseconds reconnectDelay{3'000};
+        std::chrono::milliseconds refreshSoonDelay{2'000};
+        std::chrono::milliseconds streamSilence{60'000};
+        // Null: the desktop's notification service on the session bus.
+        std::shared_ptr<Notifier> notifier;
+        // Null: the system clock. Seconds since 2001-01-01 00:00:00 UTC.
+        std::function<double()> clock;
+    };
+
+    // At most this many records of a list are stored.
+    static constexpr qsizetype kMaxStoredRecords = 50;
+
+    static const QUrl &defaultServer();
+
+    // Runs the start-up: reads the settings, makes the bridge client, loads the lists and starts
+    // the poll loop and the event stream.
+    explicit AppModel(QObject *parent = nullptr);
+    explicit AppModel(Environment environment, QObject *parent = nullptr);
+    // Stops both loops: every coroutine of the model ends, from the event loop, without touching
+    // it again.
+    ~AppModel() override;
+
+    // Expires once the model is gone and every coroutine it started has ended.
+    std::weak_ptr<const void> tasksToken() const { return life_; }
+
+    // Stored properties.
+    const QUrl &server() const { return server_; }
+    const std::optional<BridgeInfo> &info() const { return info_; }
+    const std::optional<BridgeStatus> &status() const { return status_; }
+    const std::optional<QString> &address() const { return address_; }
+    const std::optional<AddressView> &vm() const { return vm_; }
+    const std::optional<AddressView> &doge() const { return doge_; }
+    const std::optional<QString> &dogeNote() const { return dogeNote_; }
+    const QList<DepositEntry> &deposits() const { return deposits_; }
+    const std::optional<QString> &connectionError() const { return connectionError_; }
+    bool streaming() const { return streaming_; }
+    bool refreshing() const { return refreshing_; }
+    bool refreshAgain() const { return refreshAgain_; }
+    const std::optional<BackupPrompt> &pendingBackup() const { return pendingBackup_; }
+    qint64 backupRevision() const { return backupRevision_; }
+    const std::optional<VaultFailure::Kind> &vaultProblem() const { return vaultProblem_; }
+    const std::optional<PendingPayment> &review() const { return review_; }
+    const std::optional<QString> &depositAddress() const { return depositAddress_; }
+    const QList<Outgoing> &outgoing() const { return outgoing_; }
+    const QList<Withdrawal> &withdrawals() const { return withdrawals_; }
+    const std::optional<QMap<QString, QString>> &knownDepositStatus() const
+    {
+        return knownDepositStatus_;
+    }
+
+    // Setters with the notify behaviour above. A change of `address` to another value also
+    // resets what belonged to the old one: vm, doge, deposits and knownDepositStatus start over,
+    // and the two lists are those stored for the new address (empty when it is absent).
+    void setInfo(std::optional<BridgeInfo> value);
+    void setStatus(std::optional<BridgeStatus> value);
+    void setAddress(std::optional<QString> value);
+    void setVm(std::optional<AddressView> value);
+    void setDoge(std::optional<AddressView> value);
+    void setDogeNote(std::optional<QString> value);
+    void setDeposits(QList<DepositEntry> value);
+    void setConnectionError(std::optional<QString> value);
+    void setStreaming(bool value);
+    void setRefreshing(bool value);
+    void setRefreshAgain(bool value);
+    void setPendingBackup(std::optional<BackupPrompt> value);
+    void setBackupRevision(qint64 value);
+    void setVaultProblem(std::optional<VaultFailure::Kind> value);
+    void setReview(std::optional<PendingPayment> value);
+    void setDepositAddress(std::optional<QString> value);
+    void setOutgoing(QList<Outgoing> value);
+    void setWithdrawals(QList<Withdrawal> value);
+    void setKnownDepositStatus(std::optional<QMap<QString, QString>> value);
+
+    // The server: stores it and the setting, points the bridge client at it, forgets the old
+    // bridge's data and refreshes. Cannot fail.
+    Q_INVOKABLE orvanta::ModelCall setServer(const QUrl &server);
+
+    // Refresh. Runs a refresh now, or asks the one running to run once more. Cannot fail.
+    Q_INVOKABLE orvanta::ModelCall requestRefresh();
+
+    // Payments in flight and withdrawals: the stored lists of the current address.
+    void loadOutgoing();
+    void loadWithdrawals();
+    // At most the newest kMaxStoredRecords records, under the key of the current address.
+    void saveOutgoing();
+    void saveWithdrawals();
+    void recordOutgoing(Outgoing record);
+    void recordWithdrawal(Withdrawal record);
+    void dropOutgoing(const QString &txid);
+    void reconcileOutgoing(Network network, const QList<HistoryEntry> &history);
+    void notifyDeposits();
+
+    // The wallet's key.
+    Q_INVOKABLE orvanta::ModelCall createWallet();
+    QCoro::Task<> installKey(SecureString key);
+    // Onboarding's import: the typed key read by the core, installed and counted as backed up.
+    Q_INVOKABLE orvanta::ModelCall importKey(const QString &text);
+    Q_INVOKABLE void confirmBackup();
+    bool backupConfirmed() const;
+    bool backupRequired() const;
+    Q_INVOKABLE orvanta::ModelCall revealKey();
+    // Unlocks the key with `reason` shown to the user and checks that it belongs to `address`.
+    // The key itself stays inside the model: this only says whether the unlock succeeded.
+    Q_INVOKABLE orvanta::ModelCall unlockKey(const QString &reason);
+    Q_INVOKABLE void clearWallet();
+    Q_INVOKABLE orvanta::ModelCall removeWallet();
+    // Deletes the vault's files (set-aside copies stay); for the settings view's removal, after
+    // unlockKey succeeded. Never fails.
+    Q_INVOKABLE void removeVaultFiles();
+    Q_INVOKABLE orvanta::ModelCall restore(const QString &text);
+    bool hasWalletFile() const;
+
+    // Payments.
+    Q_INVOKABLE orvanta::ModelCall prepareSend(const QString &to, const QString &amount,
+                                               const QString &network);
+    Q_INVOKABLE orvanta::ModelCall prepareMoveIn(const QString &amount);
+    Q_INVOKABLE orvanta::ModelCall prepareWithdraw(const QString &to, const QString &amount);
+    Q_INVOKABLE orvanta::ModelCall confirm(const orvanta::PendingPayment &payment);
+    Q_INVOKABLE static QString reasonText(const orvanta::PendingPayment &payment);
+
+    // Texts for views.
+    // A sync progress as whole percent, cut toward zero ("45" for 0.4567). A value that is not a
+    // finite number, or whose hundredfold is beyond 64 bits, gives "0" below zero and "100" above.
+    Q_INVOKABLE static QString syncPercent(double progress);
+    Q_INVOKABLE static QString displayAmount(const QString &decimalText);
+    Q_INVOKABLE static QString formatKoinuExact(const QString &koinuText);
+    // "The bridge changed while this payment was being prepared. Try again."
+    static const QString kBridgeChangedMessage;
+
+signals:
+    void serverChanged();
+    void infoChanged();
+    void statusChanged();
+    void addressChanged();
+    void vmChanged();
+    void dogeChanged();
+    void dogeNoteChanged();
+    void depositsChanged();
+    void connectionErrorChanged();
+    void streamingChanged();
+    void refreshingChanged();
+    void refreshAgainChanged();
+    void pendingBackupChanged();
+    void backupRevisionChanged();
+    void backupStateChanged();
+    void vaultProblemChanged();
+    void reviewChanged();
+    void depositAddressChanged();
+    void outgoingChanged();
+    void withdrawalsChanged();
+    void knownDepositStatusChanged();
+
+private:
+    // What a piece of work started under: it stores its answers only while both still hold.
+    struct Context {
+        quint64 serverEpoch;
+        std::optional<QString> address;
+    };
+
+    // QML's view of the stored properties.
+    QVariant qmlInfo() const;
+    QVariant qmlStatus() const;
+    QVariant qmlAddress() const;
+    QVariant qmlVm() const;
+    QVariant qmlDoge() const;
+    QVariant qmlDogeNote() const;
+    QVariant qmlConnectionError() const;
+    QVariant qmlPendingBackup() const;
+    void setQmlPendingBackup(const QVariant &value);
+    QVariant qmlVaultProblem() const;
+    QString vaultProblemMessage() const;
+    QVariant qmlReview() const;
+    void setQmlReview(const QVariant &value);
+    QVariant qmlDepositAddress() const;
+    QVariant qmlKnownDepositStatus() const;
+
+    // A ModelCall following `task`.
+    ModelCall call(QCoro::Task<QVariant> &&task);
+    double now() const;
+    bool changeAddress(std::optional<QString> value);
+    void resetAddressData();
+    void assignServer(const QUrl &value);
+
+    // Refresh (AppModelRefresh.cpp).
+    QCoro::Task<> coalescedRefresh();
+    QCoro::Task<> refresh();
+    // False when the refresh is to end: the model, the server or the address changed.
+    QCoro::Task<bool> refreshDogecoin(Context context);
+    QCoro::Task<> pollLoop();
+    QCoro::Task<> eventStream();
+    QCoro::Task<> refreshSoon();
+
+    // In flight (AppModelInFlight.cpp).
+    QCoro::Task<bool> pollWithdrawals(Context context);
+    void postNotification(const QString &title, const QString &body);
+    QString listKey(const char *prefix) const;
+    // Removes the records of `txid` that one confirmation made from the lists of `address`: the
+    // in-memory lists while it is still the current address, else the stored ones.
+    void dropRecords(const QString &txid, const std::optional<QString> &address, bool outgoing,
+                     bool withdrawal);
+
+    // Life cycle (AppModelLifecycle.cpp).
+    QCoro::Task<QVariant> createWalletTask();
+    QCoro::Task<QVariant> importKeyTask(SecureString text);
+    QCoro::Task<QVariant> revealKeyTask();
+    QCoro::Task<QVariant> unlockKeyTask(QString reason);
+    QCoro::Task<QVariant> restoreTask(SecureString text);
+    // The key after the user's presence, of the address shown; off the GUI thread.
+    QCoro::Task<SecureString> unlock(QString reason);
+    QCoro::Task<QVariant> removeWalletTask();
+    // Runs the vault's blocking `job` on the vault's thread and awaits it; its exception comes
+    // back here.
+    QCoro::Task<> vaultJob(std::function<void()> job);
+
+    // Payments (AppModelPayments.cpp).
+    QCoro::Task<QVariant> prepareSendTask(QString to, QString amount, QString network);
+    QCoro::Task<QVariant> prepareMoveInTask(QString amount);
+    QCoro::Task<QVariant> prepareWithdrawTask(QString to, QString amount);
+    QCoro::Task<PendingPayment> preparePayment(PendingPayment::Kind kind, Network network,
+                                               QString to, std::uint64_t koinu,
+                                               std::optional<QString> data,
+                                               std::optional<QString> withdrawalTo,
+                                               Context context);
+    QCoro::Task<QVariant> confirmTask(PendingPayment payment);
+
+    Context context() const { return {serverEpoch_, address_}; }
+    bool stillCurrent(const Context &context) const;
+    // What an operation raises when the model went away while it waited.
+    [[noreturn]] static void throwModelGone();
+
+    Environment environment_;
+    std::shared_ptr<ModelLife> life_ = std::make_shared<ModelLife>();
+    SettingsStore settings_;
+    VaultStore vault_;
+    std::shared_ptr<Notifier> notifier_;
+    // The vault's blocking work, one job at a time.
+    QThreadPool vaultThread_;
+    API *api_ = nullptr;
+    EventStream *stream_ = nullptr;
+    // Counts the server changes; work tagged with an older value is dropped.
+    quint64 serverEpoch_ = 0;
+    // Payments whose confirmation is running, by id.
+    QSet<QUuid> confirming_;
+
+    QUrl server_;
+    std::optional<BridgeInfo> info_;
+    std::optional<BridgeStatus> status_;
+    std::optional<QString> address_;
+    std::optional<AddressView> vm_;
+    std::optional<AddressView> doge_;
+    std::optional<QString> dogeNote_;
+    QList<DepositEntry> deposits_;
+    std::optional<QString> connectionError_;
+    bool streaming_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    std::optional<BackupPrompt> pendingBackup_;
+    qint64 backupRevision_ = 0;
+    std::optional<VaultFailure::Kind> vaultProblem_;
+    std::optional<PendingPayment> review_;
+    std::optional<QString> depositAddress_;
+    QList<Outgoing> outgoing_;
+    QList<Withdrawal> withdrawals_;
+    std::optional<QMap<QString, QString>> knownDepositStatus_;
+};
+
+} // namespace orvanta

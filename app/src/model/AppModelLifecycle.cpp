@@ -1,0 +1,273 @@
+// The wallet's key: creating or importing it, the backup flags, revealing and unlocking it,
+// restoring the vault from a backup, removing a vault that no longer unlocks, and forgetting the
+// wallet. The vault's blocking work (every use of the secure element, which may ask the user) runs
+// on the vault's own thread and is awaited; nothing here waits on the GUI thread.
+#include "model/AppModel.h"
+
+#include "core/CoreClient.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace orvanta {
+
+namespace {
+
+const QString kAddressKey = QStringLiteral("address");
+const QString kBackupRequiredPrefix = QStringLiteral("backupRequired:");
+const QString kBackupConfirmedPrefix = QStringLiteral("backupConfirmed:");
+
+bool isLasting(VaultFailure::Kind kind)
+{
+    return kind == VaultFailure::invalidated || kind == VaultFailure::missing ||
+           kind == VaultFailure::corrupt;
+}
+
+SecureString secureText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    SecureString out;
+    out.reserve(std::max<std::size_t>(std::size_t(utf8.size()), 64));
+    out.assign(utf8.constData(), std::size_t(utf8.size()));
+    return out;
+}
+
+} // namespace
+
+// (No lambda with captures is made inside a co_await expression in the model: GCC 12 destroys such
+// a temporary twice.)
+QCoro::Task<> AppModel::vaultJob(std::function<void()> job)
+{
+    QFuture<std::exception_ptr> done =
+        QtConcurrent::run(&vaultThread_, [job = std::move(job)]() -> std::exception_ptr {
+            try {
+                job();
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    const std::exception_ptr error = co_await done;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+bool AppModel::hasWalletFile() const
+{
+    std::error_code error;
+    return std::filesystem::exists(vault_.file(VaultStore::kWalletKey), error);
+}
+
+ModelCall AppModel::createWallet()
+{
+    return call(createWalletTask());
+}
+
+QCoro::Task<QVariant> AppModel::createWalletTask()
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    const SecureString key = CoreClient::newKey();
+    co_await installKey(key);
+    if (life->ended())
+        throwModelGone();
+    if (address_) {
+        settings_.setFlag(kBackupRequiredPrefix + *address_, true);
+        setBackupRevision(backupRevision_ + 1);
+    }
+    setPendingBackup(BackupPrompt{QUuid::createUuid(), CoreClient::wif(key)});
+    co_return QVariant();
+}
+
+QCoro::Task<> AppModel::installKey(SecureString key)
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    if (hasWalletFile())
+        throw VaultError(kWalletExistsMessage);
+    const QString keyAddress = CoreClient::keyInfo(key);
+    std::function<void()> save = [vault = vault_, key] { vault.save(key); };
+    co_await vaultJob(std::move(save));
+    if (life->ended())
+        throwModelGone();
+    settings_.setText(kAddressKey, keyAddress);
+    const bool changed = changeAddress(keyAddress);
+    setVaultProblem(std::nullopt);
+    if (!changed) {
+        // The lists that this key left here, and no notification for what the bridge lists now.
+        loadWithdrawals();
+        loadOutgoing();
+        setKnownDepositStatus(std::nullopt);
+    }
+    coalescedRefresh();
+}
+
+ModelCall AppModel::importKey(const QString &text)
+{
+    return call(importKeyTask(secureText(text)));
+}
+
+QCoro::Task<QVariant> AppModel::importKeyTask(SecureString text)
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    const SecureString key = CoreClient::parseKey(text);
+    co_await installKey(key);
+    if (life->ended())
+        throwModelGone();
+    // An imported key is backed up already.
+    confirmBackup();
+    co_return QVariant();
+}
+
+void AppModel::confirmBackup()
+{
+    if (!address_)
+        return;
+    settings_.setFlag(kBackupConfirmedPrefix + *address_, true);
+    settings_.remove(kBackupRequiredPrefix + *address_);
+    setBackupRevision(backupRevision_ + 1);
+    setPendingBackup(std::nullopt);
+}
+
+bool AppModel::backupConfirmed() const
+{
+    if (!address_)
+        return true;
+    return settings_.flag(kBackupConfirmedPrefix + *address_).value_or(false);
+}
+
+bool AppModel::backupRequired() const
+{
+    if (!address_ || backupConfirmed())
+        return false;
+    return settings_.flag(kBackupRequiredPrefix + *address_).value_or(false);
+}
+
+ModelCall AppModel::revealKey()
+{
+    return call(revealKeyTask());
+}
+
+QCoro::Task<QVariant> AppModel::revealKeyTask()
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    const SecureString key = co_await unlock(QStringLiteral("show your wallet key"));
+    setPendingBackup(BackupPrompt{QUuid::createUuid(), CoreClient::wif(key)});
+    co_return QVariant();
+}
+
+ModelCall AppModel::unlockKey(const QString &reason)
+{
+    return call(unlockKeyTask(reason));
+}
+
+QCoro::Task<QVariant> AppModel::unlockKeyTask(QString reason)
+{
+    // The key is wiped as soon as it is known to unlock.
+    co_await unlock(std::move(reason));
+    co_return QVariant();
+}
+
+QCoro::Task<SecureString> AppModel::unlock(QString reason)
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    const auto key = std::make_shared<SecureString>();
+    std::exception_ptr error;
+    try {
+        std::function<void()> load = [vault = vault_, reason = reason.toStdString(), key] {
+            *key = vault.load(reason);
+        };
+        co_await vaultJob(std::move(load));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (life->ended())
+        throwModelGone();
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const VaultFailure &failure) {
+            if (isLasting(failure.kind()))
+                setVaultProblem(failure.kind());
+            throw;
+        }
+    }
+
+    const QString keyAddress = CoreClient::keyInfo(*key);
+    if (address_ && *address_ == keyAddress) {
+        setVaultProblem(std::nullopt);
+        co_return std::move(*key);
+    }
+    // The key belongs to another address: show that one from now on, and refuse.
+    settings_.setText(kAddressKey, keyAddress);
+    changeAddress(keyAddress);
+    coalescedRefresh();
+    throw VaultError(("The address this app showed didn't match your key, so nothing was done. "
+                      "It now shows the key's address, " +
+                      keyAddress + ". Check it before receiving anything.")
+                         .toStdString());
+}
+
+void AppModel::clearWallet()
+{
+    if (address_) {
+        settings_.remove(kBackupConfirmedPrefix + *address_);
+        settings_.remove(kBackupRequiredPrefix + *address_);
+    }
+    settings_.remove(kAddressKey);
+    // The stored lists stay under their address; only the memory forgets them.
+    const bool changed = changeAddress(std::nullopt);
+    setVaultProblem(std::nullopt);
+    setPendingBackup(std::nullopt);
+    if (!changed)
+        resetAddressData();
+}
+
+ModelCall AppModel::removeWallet()
+{
+    return call(removeWalletTask());
+}
+
+QCoro::Task<QVariant> AppModel::removeWalletTask()
+{
+    if (!vaultProblem_ || !isLasting(*vaultProblem_))
+        throw VaultError("The wallet still unlocks; remove it normally.");
+    vault_.setAside(VaultStore::kTagRemoved, std::chrono::system_clock::now());
+    clearWallet();
+    co_return QVariant();
+}
+
+void AppModel::removeVaultFiles()
+{
+    vault_.remove();
+}
+
+ModelCall AppModel::restore(const QString &text)
+{
+    return call(restoreTask(secureText(text)));
+}
+
+QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    const SecureString key = CoreClient::parseKey(text);
+    const QString keyAddress = CoreClient::keyInfo(key);
+    if (address_ && *address_ != keyAddress)
+        throw VaultError(("That key is for " + keyAddress + ", not this wallet (" + *address_ +
+                          "). Remove the wallet first to use a different key.")
+                             .toStdString());
+    std::function<void()> replace = [vault = vault_, key] {
+        vault.restore(key, "finish restoring your wallet");
+    };
+    co_await vaultJob(std::move(replace));
+    if (life->ended())
+        throwModelGone();
+    settings_.setText(kAddressKey, keyAddress);
+    changeAddress(keyAddress);
+    setVaultProblem(std::nullopt);
+    // A restored key counts as backed up.
+    confirmBackup();
+    coalescedRefresh();
+    co_return QVariant();
+}
+
+} // namespace orvanta

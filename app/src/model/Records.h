@@ -1,0 +1,170 @@
+// The model's own records: a payment in flight (Outgoing), a withdrawal (Withdrawal), the payment
+// under review (PendingPayment) and the backup prompt (BackupPrompt), with the stored JSON forms of
+// the two lists that the settings keep.
+//
+// Plain values, also Qt gadgets so that QML reads them directly. QML numbers are doubles, so koinu
+// counts read there as their exact decimal text, and an absent optional field reads as undefined.
+//
+// Stored form of a list: a JSON array of objects whose keys are the field names. Integers are
+// JSON integers; a time is a JSON number, seconds since 2001-01-01 00:00:00 UTC with its fraction;
+// an absent optional field has no key. A reader looks keys up by name and ignores unknown ones; a
+// missing or mistyped required field, or anything that is not such an array, makes the whole list
+// unreadable.
+#pragma once
+
+#include "bridge/BridgeModel.h"
+#include "common/SecureBytes.h"
+#include "core/CoreClient.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvanta {
+
+// Seconds since 2001-01-01 00:00:00 UTC: the time of the stored records.
+double referenceSeconds(const QDateTime &time);
+QDateTime dateFromReferenceSeconds(double seconds);
+double referenceSecondsNow();
+
+// A payment broadcast by this wallet and not yet seen confirmed (AppModel::Outgoing).
+struct Outgoing {
+    Q_GADGET
+    Q_PROPERTY(QString txid MEMBER txid)
+    Q_PROPERTY(QString network MEMBER network)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QString to MEMBER to)
+    Q_PROPERTY(QString amount READ qmlAmount)
+    Q_PROPERTY(QString change READ qmlChange)
+    Q_PROPERTY(QStringList spent MEMBER spent)
+    Q_PROPERTY(double time MEMBER time)
+    Q_PROPERTY(QDateTime date READ date)
+
+public:
+    QString txid;             // 64 hexadecimal characters
+    QString network;          // "orvanta" or "dogecoin"
+    QString kind;             // "send", "move" or "withdraw"
+    QString to;               // the payout address of a withdrawal, else the destination
+    std::uint64_t amount = 0; // koinu paid
+    std::uint64_t change = 0; // koinu paid back to the wallet's own address
+    QStringList spent;        // "txid:vout" of each spent output
+    double time = 0;          // when recorded, in reference seconds
+
+    QString qmlAmount() const { return QString::number(amount); }
+    QString qmlChange() const { return QString::number(change); }
+    QDateTime date() const { return dateFromReferenceSeconds(time); }
+};
+
+// A withdrawal from Orvanta to Dogecoin sent by this wallet (AppModel::Withdrawal).
+struct Withdrawal {
+    Q_GADGET
+    Q_PROPERTY(QString txid MEMBER txid)
+    Q_PROPERTY(QString to MEMBER to)
+    Q_PROPERTY(QString amount MEMBER amount)
+    Q_PROPERTY(double time MEMBER time)
+    Q_PROPERTY(QDateTime date READ date)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QVariant pays READ qmlPays)
+    Q_PROPERTY(QVariant paymentTxid READ qmlPaymentTxid)
+    Q_PROPERTY(QVariant paymentConfirmations READ qmlPaymentConfirmations)
+
+public:
+    QString txid;   // the Orvanta transaction that asked for the withdrawal
+    QString to;     // the Dogecoin payout address
+    QString amount; // koinu as a decimal integer text
+    double time = 0;
+    QString status; // "sending", then the bridge's status
+    std::optional<QString> pays;
+    std::optional<QString> paymentTxid;
+    std::optional<qint64> paymentConfirmations;
+
+    QDateTime date() const { return dateFromReferenceSeconds(time); }
+    QVariant qmlPays() const { return optionalVariant(pays); }
+    QVariant qmlPaymentTxid() const { return optionalVariant(paymentTxid); }
+    QVariant qmlPaymentConfirmations() const { return optionalVariant(paymentConfirmations); }
+};
+
+// A prepared payment awaiting review. Immutable once built; a new preparation has a new id.
+struct PendingPayment {
+    Q_GADGET
+    Q_PROPERTY(QString id READ qmlId)
+    Q_PROPERTY(QString kind READ qmlKind)
+    Q_PROPERTY(QString network READ qmlNetwork)
+    Q_PROPERTY(QString to MEMBER to)
+    Q_PROPERTY(QString koinu READ qmlKoinu)
+    Q_PROPERTY(QVariant data READ qmlData)
+    Q_PROPERTY(QVariant withdrawalTo READ qmlWithdrawalTo)
+    Q_PROPERTY(QList<orvanta::Utxo> utxos READ qmlUtxos)
+    Q_PROPERTY(QVariantMap rawTxs READ qmlRawTxs)
+    Q_PROPERTY(orvanta::PaymentPlan plan READ qmlPlan)
+    Q_PROPERTY(QString title READ title)
+
+public:
+    enum class Kind { send, moveIn, withdraw };
+
+    QUuid id;
+    Kind kind = Kind::send;
+    Network network = Network::dogecoin;
+    QString to;                          // the address of the payment output
+    std::uint64_t koinu = 0;             // the amount paid to `to`
+    std::optional<QString> data;         // hex of the peg-out payload (withdrawals)
+    std::optional<QString> withdrawalTo; // the Dogecoin payout address (withdrawals)
+    QList<Utxo> utxos;                   // offered to the planner, in the view's order
+    QMap<QString, QString> rawTxs;       // txid to raw transaction hex
+    PaymentPlan plan;
+
+    // The review's heading: "Send on Dogecoin", "Send on Orvanta", "Move to Orvanta" or
+    // "Withdraw to Dogecoin".
+    QString title() const;
+    // The kind of its Outgoing record: "send", "move" or "withdraw".
+    QString outgoingKind() const;
+
+    QString qmlId() const { return id.toString(QUuid::WithoutBraces); }
+    QString qmlKind() const; // "send", "moveIn" or "withdraw"
+    QString qmlNetwork() const { return networkRawValue(network); }
+    QString qmlKoinu() const { return QString::number(koinu); }
+    QVariant qmlData() const { return optionalVariant(data); }
+    QVariant qmlWithdrawalTo() const { return optionalVariant(withdrawalTo); }
+    QList<Utxo> qmlUtxos() const { return utxos; }
+    QVariantMap qmlRawTxs() const;
+    PaymentPlan qmlPlan() const { return plan; }
+};
+
+// What the backup sheet shows once: the key in WIF form. The text is kept in wiping storage; QML
+// gets a copy only when it reads `wif`.
+struct BackupPrompt {
+    Q_GADGET
+    Q_PROPERTY(QString id READ qmlId)
+    Q_PROPERTY(QString wif READ qmlWif)
+
+public:
+    QUuid id;
+    SecureString wif;
+
+    QString qmlId() const { return id.toString(QUuid::WithoutBraces); }
+    QString qmlWif() const { return QString::fromUtf8(wif.data(), qsizetype(wif.size())); }
+};
+
+// The stored forms of the two lists (all the records given; the caller keeps to the limit).
+QByteArray encodeOutgoingList(const QList<Outgoing> &list);
+QByteArray encodeWithdrawalList(const QList<Withdrawal> &list);
+// None when the bytes are not a readable list.
+std::optional<QList<Outgoing>> decodeOutgoingList(QByteArrayView bytes);
+std::optional<QList<Withdrawal>> decodeWithdrawalList(QByteArrayView bytes);
+
+} // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::Outgoing)
+Q_DECLARE_METATYPE(orvanta::Withdrawal)
+Q_DECLARE_METATYPE(orvanta::PendingPayment)
+Q_DECLARE_METATYPE(orvanta::BackupPrompt)

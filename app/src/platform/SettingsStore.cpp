@@ -1,0 +1,84 @@
+#include "platform/SettingsStore.h"
+
+#include <QMetaType>
+#include <QStandardPaths>
+
+namespace orvanta {
+
+SettingsStore::SettingsStore(const QString &filePath) : settings_(filePath, QSettings::IniFormat) {}
+
+QString SettingsStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Orvanta Wallet/settings.conf");
+}
+
+QString SettingsStore::filePath() const
+{
+    return settings_.fileName();
+}
+
+std::optional<QString> SettingsStore::text(const QString &key) const
+{
+    const QVariant value = settings_.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<bool> SettingsStore::flag(const QString &key) const
+{
+    const QVariant value = settings_.value(key);
+    // The file holds a flag as the text "true" or "false"; a fresh write holds a bool.
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true"))
+            return true;
+        if (text == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> SettingsStore::data(const QString &key) const
+{
+    const QVariant value = settings_.value(key);
+    if (value.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return value.toByteArray();
+}
+
+bool SettingsStore::contains(const QString &key) const
+{
+    return settings_.contains(key);
+}
+
+void SettingsStore::setText(const QString &key, const QString &value)
+{
+    settings_.setValue(key, value);
+}
+
+void SettingsStore::setFlag(const QString &key, bool value)
+{
+    settings_.setValue(key, value);
+}
+
+void SettingsStore::setData(const QString &key, const QByteArray &value)
+{
+    settings_.setValue(key, value);
+}
+
+void SettingsStore::remove(const QString &key)
+{
+    settings_.remove(key);
+}
+
+bool SettingsStore::sync()
+{
+    settings_.sync();
+    return settings_.status() == QSettings::NoError;
+}
+
+} // namespace orvanta

@@ -1,0 +1,329 @@
+// The wallet's key through the model: create, import, back up, reveal, unlock, clear, remove and
+// restore, against the real vault and software secure element in a temporary folder, with a
+// scripted person at the password prompt.
+#include "support/ModelFixtures.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+using namespace modeltest;
+
+namespace {
+
+QString txid(char digit)
+{
+    return QString(64, QLatin1Char(digit));
+}
+
+Outgoing inFlight(const QString &id)
+{
+    Outgoing o;
+    o.txid = id;
+    o.network = "dogecoin";
+    o.kind = "send";
+    o.to = kOtherAddress;
+    o.amount = 1;
+    o.spent = {id + ":0"};
+    o.time = 760'000'000.0; // the fixture's clock: not old enough for reconciliation to drop it
+    return o;
+}
+
+class Lifecycle : public ModelFixture {
+protected:
+    QVariant setting(const QString &key) const
+    {
+        return QSettings(settingsFile(), QSettings::IniFormat).value(key);
+    }
+    bool hasSetting(const QString &key) const
+    {
+        return QSettings(settingsFile(), QSettings::IniFormat).contains(key);
+    }
+    std::filesystem::path walletFile() const { return vaultDir() / VaultStore::kWalletKey; }
+};
+
+} // namespace
+
+TEST_F(Lifecycle, ANewWalletNeedsABackupUntilItIsConfirmed)
+{
+    AppModel &model = makeModel();
+    QSignalSpy backupState(&model, &AppModel::backupStateChanged);
+    ASSERT_TRUE(await(model.createWallet()).ok());
+    ASSERT_TRUE(model.address());
+    const QString a = *model.address();
+    EXPECT_EQ(setting("address").toString(), a);
+    EXPECT_EQ(setting("backupRequired:" + a).toBool(), true);
+    EXPECT_TRUE(model.backupRequired());
+    EXPECT_FALSE(model.backupConfirmed());
+    EXPECT_EQ(model.backupRevision(), 1);
+    EXPECT_GE(backupState.count(), 2);
+
+    // The prompt shows the wallet's own key.
+    ASSERT_TRUE(model.pendingBackup());
+    const SecureString key = CoreClient::parseKey(model.pendingBackup()->wif);
+    EXPECT_EQ(CoreClient::keyInfo(key), a);
+    EXPECT_EQ(VaultStore(vaultDir()).load("check"), key);
+
+    model.confirmBackup();
+    EXPECT_FALSE(hasSetting("backupRequired:" + a));
+    EXPECT_EQ(setting("backupConfirmed:" + a).toBool(), true);
+    EXPECT_FALSE(model.backupRequired());
+    EXPECT_TRUE(model.backupConfirmed());
+    EXPECT_EQ(model.backupRevision(), 2);
+    EXPECT_FALSE(model.pendingBackup());
+}
+
+TEST_F(Lifecycle, AnImportedKeyNeverNeedsABackup)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
+    EXPECT_EQ(model.address(), addressOf(kKeyA));
+    EXPECT_FALSE(model.backupRequired());
+    EXPECT_TRUE(model.backupConfirmed());
+    EXPECT_FALSE(model.pendingBackup());
+    EXPECT_TRUE(model.hasWalletFile());
+
+    // The vault's work ran off the GUI thread: choosing the device password came from elsewhere.
+    const auto asked = presence->asked();
+    ASSERT_FALSE(asked.empty());
+    for (const auto &a : asked)
+        EXPECT_NE(a.thread, std::this_thread::get_id());
+}
+
+TEST_F(Lifecycle, ConfirmingWithoutAnAddressChangesNothing)
+{
+    AppModel &model = makeModel();
+    model.setPendingBackup(BackupPrompt{QUuid::createUuid(), secure("wif")});
+    model.confirmBackup();
+    EXPECT_TRUE(model.pendingBackup());
+    EXPECT_EQ(model.backupRevision(), 0);
+    EXPECT_TRUE(model.backupConfirmed());
+    EXPECT_FALSE(model.backupRequired());
+}
+
+TEST_F(Lifecycle, InstallRefusals)
+{
+    AppModel &model = makeModel();
+    // The first key made asks for the device password to be chosen; the person cancels.
+    presence->then(ScriptedPresence::cancel());
+    const Result cancelled = await(model.installKey(secure(kKeyA)));
+    EXPECT_FALSE(cancelled.ok());
+    EXPECT_FALSE(model.address());
+    EXPECT_FALSE(hasSetting("address"));
+    EXPECT_FALSE(std::filesystem::exists(walletFile()));
+
+    const Result unreadable = await(model.importKey("not a key"));
+    EXPECT_TRUE(raised<CoreError>(unreadable));
+    EXPECT_FALSE(model.address());
+
+    ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
+    const auto walletBytes = vaulttest::readBytes(walletFile());
+    // A wallet file exists: refused before the key is looked at, nothing changed.
+    const Result twice = await(model.installKey(secure(kKeyB)));
+    EXPECT_TRUE(raised<VaultError>(twice));
+    EXPECT_EQ(twice.message(), "This computer already has a wallet. Remove it first.");
+    EXPECT_EQ(model.address(), addressOf(kKeyA));
+    EXPECT_EQ(vaulttest::readBytes(walletFile()), walletBytes);
+    const Result garbage = await(model.installKey(secure("zz")));
+    EXPECT_EQ(garbage.message(), "This computer already has a wallet. Remove it first.");
+}
+
+TEST_F(Lifecycle, InstallingAgainFindsTheListsItLeft)
+{
+    serveWallet();
+    AppModel &model = walletModel();
+    model.recordOutgoing(inFlight(txid('1')));
+    model.recordWithdrawal(Withdrawal{txid('2'), kReserveAddress, "5", 1, "sending", {}, {}, {}});
+    model.setKnownDepositStatus(QMap<QString, QString>{{"x:0", "credited"}});
+
+    model.clearWallet();
+    EXPECT_TRUE(model.outgoing().isEmpty());
+    EXPECT_TRUE(model.withdrawals().isEmpty());
+    EXPECT_FALSE(model.knownDepositStatus());
+    EXPECT_TRUE(model.backupConfirmed());
+    EXPECT_FALSE(model.backupRequired());
+
+    model.removeVaultFiles();
+    ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
+    ASSERT_EQ(model.outgoing().size(), 1);
+    EXPECT_EQ(model.outgoing()[0].txid, txid('1'));
+    ASSERT_EQ(model.withdrawals().size(), 1);
+    EXPECT_FALSE(model.knownDepositStatus());
+}
+
+TEST_F(Lifecycle, UnlockFailuresAndTheVaultProblem)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::optional<VaultFailure::Kind> failure; // none: the unlock succeeds
+        std::optional<VaultFailure::Kind> problemAfter;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", [&] { presence->then(ScriptedPresence::cancel()); }, VaultFailure::cancelled,
+         std::nullopt},
+        {"wrong password", [&] { presence->then(ScriptedPresence::approve("wrong")); },
+         VaultFailure::authFailed, std::nullopt},
+        {"files missing", [&] { std::filesystem::remove(walletFile()); }, VaultFailure::missing,
+         VaultFailure::missing},
+        {"file damaged",
+         [&] { vaulttest::writeBytes(walletFile(), std::vector<std::uint8_t>(125, 7)); },
+         VaultFailure::corrupt, VaultFailure::corrupt},
+        {"unlocks", [] {}, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(vaultDir());
+        AppModel &model = makeModel();
+        ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
+        model.setVaultProblem(c.failure ? std::nullopt
+                                        : std::optional<VaultFailure::Kind>(VaultFailure::missing));
+        c.arrange();
+        presence->forget();
+        const Result unlocked = await(model.unlockKey("remove the wallet from this computer"));
+        if (c.failure) {
+            ASSERT_TRUE(raised<VaultFailure>(unlocked));
+            EXPECT_EQ(unlocked.message(), QString::fromUtf8(VaultFailure::message(*c.failure)));
+        } else {
+            EXPECT_TRUE(unlocked.ok());
+            const auto asked = presence->asked();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].reason, "remove the wallet from this computer");
+        }
+        EXPECT_EQ(model.vaultProblem(), c.problemAfter);
+        if (c.problemAfter) {
+            EXPECT_EQ(model.property("vaultProblemMessage").toString(),
+                      QString::fromUtf8(VaultFailure::message(*c.problemAfter)));
+        }
+        destroyModel(model);
+    }
+}
+
+TEST_F(Lifecycle, AKeyOfAnotherAddressMovesTheWalletToItsAddress)
+{
+    // The vault holds key B while the model shows address A, and each address has its own lists.
+    const QString a = addressOf(kKeyA);
+    const QString b = addressOf(kKeyB);
+    VaultStore(vaultDir()).save(kKeyB.toStdString());
+    presetSetting("address", a);
+    presetSetting("outgoing." + a, encodeOutgoingList({inFlight(txid('a'))}));
+    presetSetting("outgoing." + b, encodeOutgoingList({inFlight(txid('b'))}));
+    serveWallet(kKeyA);
+    serveWallet(kKeyB);
+    AppModel &model = makeModel();
+    settleRefreshes(model);
+    ASSERT_EQ(model.address(), a);
+    ASSERT_TRUE(model.vm());
+    model.setKnownDepositStatus(QMap<QString, QString>{{"x:0", "pending"}});
+
+    const Result revealed = await(model.revealKey());
+    ASSERT_TRUE(raised<VaultError>(revealed));
+    EXPECT_EQ(revealed.message(),
+              "The address this app showed didn't match your key, so nothing was done. It now "
+              "shows the key's address, " +
+                  b + ". Check it before receiving anything.");
+    EXPECT_FALSE(model.pendingBackup()) << "the key was not handed out";
+    EXPECT_EQ(model.address(), b);
+    EXPECT_EQ(setting("address").toString(), b);
+
+    // Nothing of A is shown or saved as B's.
+    ASSERT_EQ(model.outgoing().size(), 1);
+    EXPECT_EQ(model.outgoing()[0].txid, txid('b'));
+    EXPECT_FALSE(model.knownDepositStatus());
+    model.recordOutgoing(inFlight(txid('c')));
+    const auto storedB = decodeOutgoingList(setting("outgoing." + b).toByteArray());
+    ASSERT_TRUE(storedB);
+    ASSERT_EQ(storedB->size(), 2);
+    EXPECT_EQ(storedB->at(1).txid, txid('b'));
+    const auto storedA = decodeOutgoingList(setting("outgoing." + a).toByteArray());
+    ASSERT_TRUE(storedA);
+    ASSERT_EQ(storedA->size(), 1);
+    EXPECT_EQ(storedA->at(0).txid, txid('a'));
+
+    // The views that follow are B's.
+    EXPECT_TRUE(waitFor([&] { return model.vm() && model.vm()->address == b; }));
+}
+
+TEST_F(Lifecycle, RemovingAWalletThatNoLongerUnlocks)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
+    const QString still = "The wallet still unlocks; remove it normally.";
+    EXPECT_EQ(await(model.removeWallet()).message(), still);
+    presence->then(ScriptedPresence::cancel());
+    EXPECT_FALSE(await(model.unlockKey("x")).ok());
+    EXPECT_EQ(await(model.removeWallet()).message(), still) << "a cancel is never stored";
+    EXPECT_TRUE(std::filesystem::exists(walletFile()));
+
+    vaulttest::writeBytes(walletFile(), std::vector<std::uint8_t>(3, 1));
+    EXPECT_FALSE(await(model.unlockKey("x")).ok());
+    ASSERT_EQ(model.vaultProblem(), VaultFailure::corrupt);
+    const ModelCall removal = model.removeWallet();
+    EXPECT_TRUE(removal.isFinished()) << "removal does not wait";
+    EXPECT_TRUE(await(removal).ok());
+    EXPECT_FALSE(model.address());
+    EXPECT_FALSE(model.vaultProblem());
+    EXPECT_FALSE(std::filesystem::exists(walletFile()));
+    bool setAside = false;
+    for (const auto &name : vaulttest::names(vaultDir()))
+        setAside = setAside || name.find(".removed-") != std::string::npos;
+    EXPECT_TRUE(setAside);
+}
+
+TEST_F(Lifecycle, RestoringFromTheBackupKey)
+{
+    const QString a = addressOf(kKeyA);
+    const QString b = addressOf(kKeyB);
+    AppModel &model = makeModel();
+    ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
+    vaulttest::writeBytes(walletFile(), std::vector<std::uint8_t>(3, 1));
+    EXPECT_FALSE(await(model.unlockKey("x")).ok());
+    ASSERT_EQ(model.vaultProblem(), VaultFailure::corrupt);
+    const auto before = vaulttest::snapshot(vaultDir());
+
+    EXPECT_TRUE(raised<CoreError>(await(model.restore("nonsense"))));
+    const Result other = await(model.restore(kKeyB));
+    EXPECT_EQ(other.message(), "That key is for " + b + ", not this wallet (" + a +
+                                   "). Remove the wallet first to use a different key.");
+    EXPECT_EQ(vaulttest::snapshot(vaultDir()), before) << "refused before the vault is touched";
+
+    presence->forget();
+    ASSERT_TRUE(await(model.restore(CoreClient::wif(secure(kKeyA)).c_str())).ok());
+    EXPECT_FALSE(model.vaultProblem());
+    EXPECT_TRUE(model.backupConfirmed());
+    EXPECT_EQ(presence->asked().back().reason, "finish restoring your wallet");
+    EXPECT_TRUE(await(model.unlockKey("x")).ok());
+}
+
+TEST_F(Lifecycle, RestoringWithoutAnAddressTakesAnyKeyAndItsLists)
+{
+    const QString b = addressOf(kKeyB);
+    presetSetting("outgoing." + b, encodeOutgoingList({inFlight(txid('b'))}));
+    presetSetting("outgoing.", encodeOutgoingList({inFlight(txid('0'))}));
+    AppModel &model = makeModel();
+    ASSERT_EQ(model.outgoing().size(), 1);
+    ASSERT_TRUE(await(model.restore(kKeyB)).ok());
+    EXPECT_EQ(model.address(), b);
+    ASSERT_EQ(model.outgoing().size(), 1);
+    EXPECT_EQ(model.outgoing()[0].txid, txid('b')) << "the lists of the restored address";
+}
+
+TEST_F(Lifecycle, ClearingForgetsTheWalletButNotTheReview)
+{
+    serveWallet();
+    AppModel &model = walletModel();
+    const QString a = *model.address();
+    PendingPayment payment;
+    payment.id = QUuid::createUuid();
+    model.setReview(payment);
+    model.setVaultProblem(VaultFailure::missing);
+    model.clearWallet();
+    EXPECT_FALSE(model.address());
+    EXPECT_FALSE(hasSetting("address"));
+    EXPECT_FALSE(hasSetting("backupConfirmed:" + a));
+    EXPECT_FALSE(model.vaultProblem());
+    EXPECT_FALSE(model.vm());
+    EXPECT_FALSE(model.doge());
+    EXPECT_TRUE(model.review());
+    EXPECT_TRUE(model.info());
+    EXPECT_TRUE(std::filesystem::exists(walletFile())) << "the vault files are not touched";
+}

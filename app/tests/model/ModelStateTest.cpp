@@ -1,0 +1,263 @@
+// The model's state: start-up from the settings, the observation rule of every stored property,
+// and the server: setServer, and answers of an old server that must not be stored.
+#include "support/ModelFixtures.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+using namespace modeltest;
+
+namespace {
+
+Outgoing outgoingRecord(const QString &txid, const QString &network, double time)
+{
+    Outgoing o;
+    o.txid = txid;
+    o.network = network;
+    o.kind = "send";
+    o.to = kOtherAddress;
+    o.amount = 5;
+    o.spent = {txid + ":0"};
+    o.time = time;
+    return o;
+}
+
+QString txid(char digit)
+{
+    return QString(64, QLatin1Char(digit));
+}
+
+class ModelState : public ModelFixture {};
+
+} // namespace
+
+TEST_F(ModelState, StartsFromNoSettingsAtAll)
+{
+    // The lists of "no address" are stored under the keys with nothing after the separator.
+    presetSetting("outgoing.", encodeOutgoingList({outgoingRecord(txid('a'), "orvanta", 1)}));
+    presetSetting("withdrawals.", QByteArray("not a list"));
+    AppModel &model = makeModel(false);
+    EXPECT_EQ(model.server(), AppModel::defaultServer());
+    EXPECT_EQ(model.server(), QUrl("https://bridge.orvanta.invalid/"));
+    EXPECT_FALSE(model.address());
+    ASSERT_EQ(model.outgoing().size(), 1);
+    EXPECT_EQ(model.outgoing()[0].txid, txid('a'));
+    EXPECT_TRUE(model.withdrawals().isEmpty());
+    EXPECT_FALSE(model.info());
+    EXPECT_FALSE(model.streaming());
+}
+
+TEST_F(ModelState, AServerSettingThatIsNoUrlLeavesTheDefault)
+{
+    presetSetting("server", "https://[::1");
+    AppModel &model = makeModel();
+    EXPECT_EQ(model.server(), AppModel::defaultServer());
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("server").toString(), "https://[::1");
+}
+
+TEST_F(ModelState, AnAddressWithoutItsWalletFileIsForgottenInMemoryOnly)
+{
+    const QString address = addressOf(kKeyA);
+    presetSetting("address", address);
+    presetSetting("outgoing." + address,
+                  encodeOutgoingList({outgoingRecord(txid('b'), "dogecoin", 1)}));
+    {
+        AppModel &model = makeModel();
+        EXPECT_FALSE(model.address());
+        EXPECT_TRUE(model.outgoing().isEmpty()) << "loaded under \"outgoing.\", not the address";
+        EXPECT_FALSE(model.hasWalletFile());
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value("address").toString(), address);
+        destroyModel(model);
+    }
+
+    // The wallet file back: the address and its lists come back too.
+    VaultStore(vaultDir()).save(kKeyA.toStdString());
+    AppModel &model = makeModel();
+    EXPECT_EQ(model.address(), address);
+    ASSERT_EQ(model.outgoing().size(), 1);
+    EXPECT_EQ(model.outgoing()[0].txid, txid('b'));
+}
+
+TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
+{
+    AppModel &model = makeModel();
+    struct Case {
+        const char *property;
+        std::function<void()> write; // writes one value; written twice below
+        // How many of the two equal writes are told: 1 for the on-change properties, 2 for the
+        // every-write ones.
+        int told;
+    };
+    BackupPrompt prompt{QUuid::createUuid(), secure("QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot")};
+    PendingPayment payment;
+    payment.id = QUuid::createUuid();
+    const std::vector<Case> cases = {
+        {"info", [&] { model.setInfo(BridgeInfo{}); }, 2},
+        {"status", [&] { model.setStatus(BridgeStatus{}); }, 2},
+        {"vm", [&] { model.setVm(AddressView{}); }, 2},
+        {"doge", [&] { model.setDoge(AddressView{}); }, 2},
+        {"deposits", [&] { model.setDeposits({}); }, 2},
+        {"pendingBackup", [&] { model.setPendingBackup(prompt); }, 2},
+        {"review", [&] { model.setReview(payment); }, 2},
+        {"outgoing", [&] { model.setOutgoing({}); }, 2},
+        {"withdrawals", [&] { model.setWithdrawals({}); }, 2},
+        {"address", [&] { model.setAddress(QString("D1")); }, 1},
+        {"dogeNote", [&] { model.setDogeNote(QString("note")); }, 1},
+        {"connectionError", [&] { model.setConnectionError(QString("down")); }, 1},
+        {"streaming", [&, to = !model.streaming()] { model.setStreaming(to); }, 1},
+        {"refreshing", [&, to = !model.refreshing()] { model.setRefreshing(to); }, 1},
+        {"refreshAgain", [&, to = !model.refreshAgain()] { model.setRefreshAgain(to); }, 1},
+        {"backupRevision", [&] { model.setBackupRevision(7); }, 1},
+        {"vaultProblem", [&] { model.setVaultProblem(VaultFailure::missing); }, 1},
+        {"depositAddress", [&] { model.setDepositAddress(QString("A1")); }, 1},
+        {"knownDepositStatus",
+         [&] { model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}}); }, 1},
+    };
+    const QMetaObject *meta = model.metaObject();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.property);
+        const QMetaProperty property = meta->property(meta->indexOfProperty(c.property));
+        ASSERT_TRUE(property.hasNotifySignal());
+        QSignalSpy spy(&model, property.notifySignal());
+        c.write();
+        c.write();
+        EXPECT_EQ(spy.count(), c.told);
+    }
+
+    // Absent equals only absent; another value of an on-change property is told.
+    QSignalSpy notes(&model, &AppModel::dogeNoteChanged);
+    model.setDogeNote(std::nullopt);
+    model.setDogeNote(std::nullopt);
+    model.setDogeNote(QString(""));
+    EXPECT_EQ(notes.count(), 2);
+    QSignalSpy known(&model, &AppModel::knownDepositStatusChanged);
+    model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
+    model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
+    model.setKnownDepositStatus(std::nullopt);
+    EXPECT_EQ(known.count(), 2);
+
+    // An in-place edit tells even when it changes nothing.
+    QSignalSpy lists(&model, &AppModel::outgoingChanged);
+    model.dropOutgoing(txid('f'));
+    model.reconcileOutgoing(Network::orvanta, {});
+    EXPECT_EQ(lists.count(), 2);
+}
+
+TEST_F(ModelState, SetServerWithTheSameUrl)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.status() && !model.refreshing(); }));
+    const int infos = state.count("GET", "api/info");
+    QSignalSpy server(&model, &AppModel::serverChanged);
+    QSignalSpy info(&model, &AppModel::infoChanged);
+    QSignalSpy vm(&model, &AppModel::vmChanged);
+    QSignalSpy doge(&model, &AppModel::dogeChanged);
+    {
+        // The setting is written again even when it holds the URL already.
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue("server", "https://old.invalid/");
+    }
+    const ModelCall call = model.setServer(bridge.url());
+    EXPECT_FALSE(call.isFinished()) << "it returns after its refresh";
+    EXPECT_TRUE(await(call).ok());
+    EXPECT_EQ(server.count(), 0);
+    EXPECT_GE(info.count(), 2) << "cleared, then fetched again";
+    EXPECT_GE(vm.count(), 1);
+    EXPECT_GE(doge.count(), 1);
+    EXPECT_EQ(state.count("GET", "api/info"), infos + 1);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("server").toString(), bridge.url().toString());
+}
+
+TEST_F(ModelState, SetServerDuringARefreshRunsItOnceMoreAgainstTheNewServer)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.status() && !model.refreshing(); }));
+    FakeBridge other{authority.issue()};
+    ASSERT_TRUE(other.listen());
+    BridgeState otherState{other};
+    otherState.info = infoJson();
+    otherState.info.insert("reserveAddress", kOtherAddress);
+    otherState.status = statusJson(777, 888);
+
+    // A refresh held at its status request on the old server.
+    state.override("GET", "api/status", FakeBridge::Answer::held());
+    const ModelCall running = model.requestRefresh();
+    ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
+
+    const ModelCall changed = model.setServer(other.url());
+    EXPECT_TRUE(changed.isFinished()) << "a refresh is running: setServer only asks for another";
+    EXPECT_TRUE(model.refreshAgain());
+    EXPECT_EQ(model.server(), other.url());
+
+    // The old server answers late: its status must not be stored.
+    bridge.releaseHeld(FakeBridge::Answer::json(200, R"({"orvantaHeight":1,"dogecoinHeight":2})"));
+    EXPECT_TRUE(await(running).ok());
+    ASSERT_TRUE(model.status());
+    EXPECT_EQ(model.status()->orvantaHeight, 777);
+    ASSERT_TRUE(model.info());
+    EXPECT_EQ(model.info()->reserveAddress, kOtherAddress);
+    EXPECT_EQ(otherState.count("GET", "api/info"), 1);
+}
+
+TEST_F(ModelState, AnOldServersInfoAndStatusAreNotStored)
+{
+    // The first refresh's "api/info" is held; meanwhile the server changes.
+    state.override("GET", "api/info", FakeBridge::Answer::held());
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return bridge.heldCount() >= 1; }));
+    FakeBridge other{authority.issue()};
+    ASSERT_TRUE(other.listen());
+    BridgeState otherState{other};
+    otherState.override("GET", "api/info", FakeBridge::Answer::held());
+    otherState.status = statusJson(5, 6);
+    model.setServer(other.url());
+
+    QJsonObject oldInfo = infoJson();
+    oldInfo.insert("reserveAddress", "DOldBridgeReserve");
+    bridge.releaseHeld(FakeBridge::Answer::json(200, QJsonDocument(oldInfo).toJson()));
+    ASSERT_TRUE(waitFor([&] { return other.heldCount() >= 1; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(model.info()) << "the old bridge's parameters were stored";
+
+    otherState.removeOverride("GET", "api/info");
+    other.releaseHeld(FakeBridge::Answer::json(200, QJsonDocument(infoJson()).toJson()));
+    ASSERT_TRUE(waitFor([&] { return model.info().has_value() && !model.refreshing(); }));
+    EXPECT_EQ(model.info()->reserveAddress, kReserveAddress);
+}
+
+TEST_F(ModelState, TheEventStreamFollowsTheServer)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.streaming() && bridge.streamCount() == 1; }));
+
+    FakeBridge other{authority.issue()};
+    ASSERT_TRUE(other.listen());
+    BridgeState otherState{other};
+    otherState.info = infoJson();
+    otherState.status = statusJson();
+    model.setServer(other.url());
+
+    // The old stream ends at once and the next connection goes to the new server.
+    EXPECT_TRUE(waitFor([&] { return other.streamCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return bridge.streamCount() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return model.streaming(); }));
+    const int before = otherState.count("GET", "api/status");
+    other.sendToStreams("data: changed\n");
+    EXPECT_TRUE(waitFor([&] { return otherState.count("GET", "api/status") > before; }));
+}
+
+TEST_F(ModelState, ManyModelsComeAndGoCleanly)
+{
+    // Each one mid-work: loops sleeping, the stream open, a refresh waiting on the bridge.
+    state.override("GET", "api/status", FakeBridge::Answer::held());
+    for (int i = 0; i < 8; ++i) {
+        AppModel &model = makeModel();
+        ASSERT_TRUE(waitFor([&] { return bridge.heldCount() >= 1 && model.streaming(); }));
+        const auto token = model.tasksToken();
+        destroyModel(model);
+        EXPECT_TRUE(waitFor([&] { return token.expired(); }));
+    }
+}

@@ -1,0 +1,269 @@
+// Keeping the bridge data fresh: coalescing, the poll loop, the event stream and the Dogecoin
+// step, against the stateful fake bridge.
+#include "support/ModelFixtures.h"
+
+#include <QJsonDocument>
+
+using namespace modeltest;
+using Answer = FakeBridge::Answer;
+
+namespace {
+
+class Refresh : public ModelFixture {};
+
+} // namespace
+
+TEST_F(Refresh, ThreeDataLinesDuringARefreshGiveExactlyOneMoreRun)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
+
+    state.override("GET", "api/status", Answer::held());
+    const int before = state.count("GET", "api/status");
+    const ModelCall running = model.requestRefresh();
+    ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
+    bridge.sendToStreams("data: one\n\ndata: two\n\ndata: three\n\n");
+    ASSERT_TRUE(waitFor([&] { return model.refreshAgain(); }));
+    QTest::qWait(100); // all three lines read by now
+
+    state.removeOverride("GET", "api/status");
+    bridge.releaseHeld(Answer::json(200, QJsonDocument(statusJson()).toJson()));
+    EXPECT_TRUE(await(running).ok());
+    EXPECT_FALSE(model.refreshing());
+    EXPECT_FALSE(model.refreshAgain());
+    QTest::qWait(100);
+    EXPECT_EQ(state.count("GET", "api/status"), before + 2);
+}
+
+TEST_F(Refresh, ARequestWaitsForItsOwnRunButNotForAnother)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.status() && !model.refreshing(); }));
+    state.override("GET", "api/status", Answer::held());
+    const ModelCall first = model.requestRefresh();
+    EXPECT_TRUE(model.refreshing());
+    EXPECT_FALSE(first.isFinished());
+    const ModelCall second = model.requestRefresh();
+    EXPECT_TRUE(second.isFinished()) << "a request while a refresh runs returns at once";
+    EXPECT_TRUE(model.refreshAgain());
+
+    ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
+    state.removeOverride("GET", "api/status");
+    bridge.releaseHeld(Answer::json(200, QJsonDocument(statusJson()).toJson()));
+    EXPECT_TRUE(await(first).ok());
+    EXPECT_FALSE(model.refreshing());
+}
+
+TEST_F(Refresh, AStreamNotAnsweredWith200IsRetriedWhileThePollLoopRefreshes)
+{
+    pollInterval = 150ms;
+    for (const int status : {204, 500}) {
+        SCOPED_TRACE(status);
+        state.override("GET", "api/events", Answer::json(status, "{}"));
+        const int events = state.count("GET", "api/events");
+        const int statuses = state.count("GET", "api/status");
+        AppModel &model = makeModel();
+        EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= events + 3; }));
+        EXPECT_FALSE(model.streaming());
+        EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/status") >= statuses + 2; }));
+        EXPECT_GE(state.count("GET", "api/info"), 1);
+        destroyModel(model);
+    }
+}
+
+TEST_F(Refresh, OnlyLinesThatBeginWithDataAskForARefresh)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
+    struct Case {
+        const char *lines;
+        bool refreshes;
+    };
+    const Case cases[] = {
+        {"data\n", false},       {" data: x\n", false},   {"event: data:\n", false},
+        {"Data: x\n", false},    {": data:\n\n", false},  {"data:\n", true},
+        {"data:x\r\n", true},    {"id: 1\rdata: y\r", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const int before = state.count("GET", "api/status");
+        bridge.sendToStreams(c.lines);
+        if (c.refreshes) {
+            EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/status") == before + 1; }));
+            EXPECT_TRUE(waitFor([&] { return !model.refreshing(); }));
+        } else {
+            QTest::qWait(150);
+            EXPECT_EQ(state.count("GET", "api/status"), before);
+        }
+    }
+}
+
+TEST_F(Refresh, WhileStreamingThePollLoopFetchesOnlyTheStatus)
+{
+    pollInterval = 100ms;
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
+    const int infos = state.count("GET", "api/info");
+
+    // A failing status while the stream is open: status and connectionError keep their values.
+    state.override("GET", "api/status", Answer::json(500, R"({"error":"status is down"})"));
+    const int statuses = state.count("GET", "api/status");
+    ASSERT_TRUE(waitFor([&] { return state.count("GET", "api/status") >= statuses + 3; }));
+    EXPECT_TRUE(model.status());
+    EXPECT_FALSE(model.connectionError());
+    EXPECT_EQ(state.count("GET", "api/info"), infos);
+
+    // The stream goes: the poll loop's refreshes report the failure.
+    state.override("GET", "api/events", Answer::json(503, "{}"));
+    bridge.closeStreams();
+    EXPECT_TRUE(waitFor([&] { return model.connectionError() == QString("status is down"); }));
+    EXPECT_FALSE(model.streaming());
+    EXPECT_TRUE(model.status()) << "the last status stays";
+}
+
+TEST_F(Refresh, ASilentStreamIsOpenedAgain)
+{
+    streamSilence = 300ms;
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.streaming(); }));
+    const int opened = state.count("GET", "api/events");
+    EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= opened + 2; }, 5s));
+}
+
+TEST_F(Refresh, WithoutAWalletARefreshEndsAfterTheStatus)
+{
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.status() && !model.refreshing(); }));
+    model.setDogeNote(QString("kept"));
+    EXPECT_TRUE(await(model.requestRefresh()).ok());
+    EXPECT_EQ(state.count("GET", "api/address/"), 0);
+    EXPECT_EQ(state.count("GET", "api/doge/address/"), 0);
+    EXPECT_EQ(state.count("GET", "api/deposits/"), 0);
+    EXPECT_EQ(state.count("GET", "api/info"), 1) << "fetched once per server";
+    EXPECT_EQ(model.dogeNote(), QString("kept"));
+}
+
+TEST_F(Refresh, TheDogecoinStepAndItsNotes)
+{
+    const QString noServe = "This bridge doesn't serve Dogecoin balances.";
+    const QString watching = "Starting to watch your Dogecoin address\u2026";
+    const QString catchingUp = "Shows once the bridge's Dogecoin node has caught up.";
+    const QString cantLoad = "Can't load your Dogecoin balance: ";
+    struct Case {
+        const char *name;
+        std::function<void(const QString &address)> bridgeDoes;
+        bool dogeAfter;         // doge present after the refresh
+        bool dogeIsTheOldView;  // ... and still the view of before
+        QString note;           // the note, or its beginning when `notePrefix`
+        bool notePrefix = false;
+    };
+    const QString confirmedLater = "42";
+    const std::vector<Case> cases = {
+        {"found", [&](const QString &) {}, true, false, {}},
+        {"not watched yet, then found after the watch",
+         [&](const QString &a) { state.watchable.insert(a, state.dogecoinViews.take(a)); }, true,
+         false, {}},
+        {"not watched, and still unknown after the watch",
+         [&](const QString &a) { state.dogecoinViews.remove(a); }, false, false, watching},
+        {"node catching up",
+         [&](const QString &a) {
+             state.override("GET", path("api/doge/address/", a), Answer::json(503, "{}"));
+         },
+         true, true, catchingUp},
+        {"another refusal",
+         [&](const QString &a) {
+             state.override("GET", path("api/doge/address/", a),
+                            Answer::json(500, R"({"error":"node down"})"));
+         },
+         true, true, cantLoad + "node down"},
+        {"no HTTP answer",
+         [&](const QString &a) {
+             Answer cut = Answer::json(200, R"({"address":)");
+             cut.framing = Answer::Framing::truncated;
+             state.override("GET", path("api/doge/address/", a), cut);
+         },
+         true, true, cantLoad + "Can't reach the bridge: ", true},
+        {"an answer that does not read",
+         [&](const QString &a) {
+             state.override("GET", path("api/doge/address/", a), Answer::json(200, "{}"));
+         },
+         true, true, cantLoad + "the bridge's answer could not be read: ", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString address = serveWallet();
+        AppModel &model = walletModel();
+        ASSERT_TRUE(model.doge());
+        // The view that the next refresh may replace.
+        QJsonObject later = viewJson(address);
+        later.insert("confirmed", confirmedLater);
+        state.dogecoinViews.insert(address, later);
+        model.setDogeNote(QString("before"));
+        c.bridgeDoes(address);
+
+        EXPECT_TRUE(await(model.requestRefresh()).ok());
+        EXPECT_EQ(model.doge().has_value(), c.dogeAfter);
+        if (c.dogeAfter) {
+            EXPECT_EQ(model.doge()->confirmed, c.dogeIsTheOldView ? "1" : confirmedLater);
+        }
+        const QString note = model.dogeNote().value_or("(none)");
+        if (c.note.isEmpty()) {
+            EXPECT_FALSE(model.dogeNote()) << note.toStdString();
+        } else if (c.notePrefix) {
+            EXPECT_TRUE(note.startsWith(c.note)) << note.toStdString();
+        } else {
+            EXPECT_EQ(note, c.note);
+        }
+
+        destroyModel(model);
+        std::filesystem::remove_all(vaultDir());
+        state.removeOverride("GET", path("api/doge/address/", address));
+        state.watchable.clear();
+    }
+
+    // A bridge that does not serve Dogecoin balances: the note, and the earlier view stays and is
+    // still reconciled.
+    state.info.insert("dogeWallet", false);
+    const QString address = serveWallet();
+    const int asked = state.count("GET", path("api/doge/address/", address));
+    AppModel &model = walletModel();
+    EXPECT_EQ(model.dogeNote(), noServe);
+    EXPECT_EQ(state.count("GET", path("api/doge/address/", address)), asked);
+    AddressView earlier;
+    earlier.address = address;
+    earlier.history = {HistoryEntry{QString(64, 'c'), "-1", 2, std::nullopt}};
+    model.setDoge(earlier);
+    Outgoing inFlight;
+    inFlight.txid = QString(64, 'c');
+    inFlight.network = "dogecoin";
+    inFlight.time = *clock;
+    model.setOutgoing({inFlight});
+    EXPECT_TRUE(await(model.requestRefresh()).ok());
+    ASSERT_TRUE(model.doge());
+    EXPECT_EQ(model.doge()->history.size(), 1);
+    EXPECT_TRUE(model.outgoing().isEmpty()) << "reconciled against the earlier view";
+}
+
+TEST_F(Refresh, ARefreshThatOutlivesItsAddressStoresNothingMore)
+{
+    const QString address = serveWallet();
+    state.deposits.insert(address, QJsonArray{depositJson(QString(64, 'd'), 0, "5", "credited")});
+    AppModel &model = walletModel();
+    model.setVm(std::nullopt);
+
+    state.override("GET", path("api/address/", address), Answer::held());
+    const int deposits = state.count("GET", "api/deposits/");
+    const ModelCall running = model.requestRefresh();
+    ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
+
+    // The wallet goes while its view is on the way.
+    model.clearWallet();
+    state.removeOverride("GET", path("api/address/", address));
+    bridge.releaseHeld(Answer::json(200, QJsonDocument(viewJson(address)).toJson()));
+    EXPECT_TRUE(await(running).ok());
+    EXPECT_FALSE(model.vm()) << "the old address's view was stored";
+    EXPECT_FALSE(model.doge());
+    EXPECT_TRUE(model.deposits().isEmpty());
+    EXPECT_FALSE(model.knownDepositStatus());
+    EXPECT_EQ(state.count("GET", "api/deposits/"), deposits);
+}
