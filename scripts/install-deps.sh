@@ -19,6 +19,8 @@ packages=(
   qml6-module-qttest fonts-material-design-icons-iconfont fonts-dejavu-core
   # tests of the window: QR codes read back, a private session bus with a stand-in portal
   libzbar-dev dbus-daemon
+  # the installed desktop application's checks, and the start-up benchmark under an X server
+  desktop-file-utils appstream xvfb xauth
 )
 
 missing=()
