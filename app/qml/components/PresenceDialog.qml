@@ -4,31 +4,40 @@ import Orvanta
 
 // Asks for the device password whenever the key vault needs the user's presence, showing why.
 // `prompt` is the application's PresencePrompt; the dialog opens while its `active` is true and
-// answers it with submit() or cancel().
+// answers it with submitField() or cancel().
 Sheet {
     id: dialog
 
     required property QtObject prompt
 
     readonly property bool choosing: prompt.choosing
-    readonly property bool valid: passwordField.text.length > 0
-                                  && (!choosing || repeatField.text === passwordField.text)
+    // The typed texts stay in the fields and in C++: nothing here reads `text`, so the script
+    // engine never holds a copy of the password (it could not be wiped, and would live until the
+    // engine collects garbage).
+    property bool matching: true
+    readonly property bool valid: passwordField.length > 0 && (!choosing || matching)
 
     objectName: "presenceDialog"
     title: choosing ? qsTr("Choose a Device Password") : qsTr("Device Password")
     width: 420
 
+    // Empties both fields, dropping their undo history (which holds every character typed) and
+    // overwriting the last copy of what they held.
     function clearFields() {
-        passwordField.clear()
-        repeatField.clear()
+        dialog.prompt.clearField(passwordField)
+        dialog.prompt.clearField(repeatField)
+    }
+
+    function checkMatch() {
+        matching = dialog.prompt.sameText(passwordField, repeatField)
     }
 
     function send() {
         if (!valid)
             return
-        const typed = passwordField.text
+        // Hands the password over and empties the field at once.
+        dialog.prompt.submitField(passwordField)
         clearFields()
-        dialog.prompt.submit(typed)
     }
 
     onOpened: passwordField.forceActiveFocus()
@@ -92,6 +101,7 @@ Sheet {
             Layout.topMargin: 4
             secure: true
             placeholderText: dialog.choosing ? qsTr("New password") : qsTr("Password")
+            onTextChanged: dialog.checkMatch()
             onAccepted: {
                 if (dialog.choosing)
                     repeatField.forceActiveFocus()
@@ -109,6 +119,7 @@ Sheet {
             visible: dialog.choosing
             secure: true
             placeholderText: qsTr("Type it again")
+            onTextChanged: dialog.checkMatch()
             onAccepted: dialog.send()
         }
 
@@ -116,8 +127,7 @@ Sheet {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            visible: dialog.choosing && repeatField.text.length > 0
-                     && repeatField.text !== passwordField.text
+            visible: dialog.choosing && repeatField.length > 0 && !dialog.matching
             text: qsTr("The two passwords differ.")
             textStyle: "callout"
             color: Theme.red

@@ -23,11 +23,13 @@ Parts split(QStringView text)
     return {text.left(point), text.mid(point + 1)};
 }
 
-// An optional sign and at least one ASCII digit. Returns the magnitude and whether it was negative;
-// none when the text does not read or the magnitude does not fit in 64 bits unsigned.
+// An optional sign and at least one ASCII digit. Returns the magnitude, whether it was negative and
+// whether it was too large for 64 bits unsigned (the magnitude is then the largest value); none
+// when the text does not read.
 struct Magnitude {
     std::uint64_t value = 0;
     bool negative = false;
+    bool tooLarge = false;
 };
 
 std::optional<Magnitude> readMagnitude(QStringView text)
@@ -42,9 +44,14 @@ std::optional<Magnitude> readMagnitude(QStringView text)
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
+        if (result.tooLarge)
+            continue;
         const auto digit = static_cast<std::uint64_t>(c.unicode() - u'0');
-        if (result.value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-            return std::nullopt;
+        if (result.value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            result.tooLarge = true;
+            result.value = std::numeric_limits<std::uint64_t>::max();
+            continue;
+        }
         result.value = result.value * 10 + digit;
     }
     return result;
@@ -54,7 +61,7 @@ std::optional<Magnitude> readMagnitude(QStringView text)
 qint64 readSigned(QStringView text)
 {
     const auto m = readMagnitude(text);
-    if (!m)
+    if (!m || m->tooLarge)
         return 0;
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<qint64>::max());
     if (m->negative) {
@@ -66,8 +73,8 @@ qint64 readSigned(QStringView text)
     return m->value > largest ? 0 : static_cast<qint64>(m->value);
 }
 
-// An unsigned 64-bit integer with an optional "+"; 0 when the text does not read, carries a "-"
-// or is out of range.
+// An unsigned 64-bit integer with an optional "+"; 0 when the text does not read or carries a "-",
+// the largest value when its digits are too many for 64 bits.
 std::uint64_t readUnsigned(QStringView text)
 {
     const auto m = readMagnitude(text);

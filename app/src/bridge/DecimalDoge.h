@@ -14,7 +14,8 @@ namespace orvanta {
 QString displayAmount(const QString &text, const QLocale &locale = QLocale());
 
 // The whole part times 100,000,000 plus the first eight fraction digits, without rounding.
-// A value beyond 64 bits gives the largest koinu count.
+// An amount beyond 64 bits, a whole part of digits too large for 64 bits included, gives the
+// largest koinu count, so a huge bound still means "everything up to here".
 std::uint64_t koinuFromDecimal(const QString &text);
 
 // "1 confirmation", "0 confirmations", "2 confirmations".

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 #include <QThread>
+#include <QVariant>
 
 #include <openssl/crypto.h>
 
@@ -119,6 +120,45 @@ void PresencePrompt::submit(const QString &password)
                                          utf8.constData(), static_cast<std::size_t>(utf8.size())))};
     OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
     answerShown(std::move(answer));
+}
+
+namespace {
+
+// Overwrites a text's characters when no one else shares them (then no one else can read them)
+// and empties it. Shared or static text is left as it is.
+void wipeUnshared(QString &text)
+{
+    if (!text.isEmpty() && text.isDetached())
+        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+} // namespace
+
+void PresencePrompt::submitField(QObject *field)
+{
+    if (!field)
+        return;
+    QString text = field->property("text").toString();
+    field->setProperty("text", QString());
+    submit(text);
+    wipeUnshared(text);
+}
+
+void PresencePrompt::clearField(QObject *field)
+{
+    if (!field)
+        return;
+    QString text = field->property("text").toString();
+    field->setProperty("text", QString());
+    wipeUnshared(text);
+}
+
+bool PresencePrompt::sameText(QObject *field, QObject *other) const
+{
+    if (!field || !other)
+        return false;
+    return field->property("text").toString() == other->property("text").toString();
 }
 
 void PresencePrompt::cancel()

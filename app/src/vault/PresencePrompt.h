@@ -42,6 +42,17 @@ public:
     // From the dialog, on the GUI thread.
     Q_INVOKABLE void submit(const QString &password);
     Q_INVOKABLE void cancel();
+    // Submits the text of a text field (its `text` property) and empties the field, which drops
+    // its undo history as well. Once the field has let go, the copy read here is the only one
+    // left of that buffer, and its characters are overwritten before it is released. Reading the
+    // field here rather than in QML keeps the script engine from holding its own copy of the
+    // password until it collects garbage.
+    Q_INVOKABLE void submitField(QObject *field);
+    // Empties a text field the same way, without submitting its text.
+    Q_INVOKABLE void clearField(QObject *field);
+    // Whether two text fields hold the same text, compared without handing either text to the
+    // script engine.
+    Q_INVOKABLE bool sameText(QObject *field, QObject *other) const;
 
     // Answers a waiting request with `failed` and every later one at once, for the end of the
     // application.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace orvanta {
@@ -50,12 +51,6 @@ constexpr std::size_t kKeyHeaderSize = 4 + 4 + kIdSize + 2 * crypto::kP256Public
 constexpr std::size_t kKeyBlobSize = kKeyHeaderSize + kSealedScalarSize;
 constexpr std::string_view kSealSalt = "org.orvanta.secure-element.seal";
 constexpr std::uint32_t kKnownFlags = kAccessPrivateKeyUsage | kAccessUserPresence;
-
-// Bounds on the scrypt cost read from a device key file: enough for any cost we write, small
-// enough that a crafted file cannot make us allocate without limit.
-constexpr std::uint8_t kMaxLogN = 22;
-constexpr std::uint32_t kMaxR = 32;
-constexpr std::uint32_t kMaxP = 16;
 
 void putU32(Bytes &out, std::uint32_t v)
 {
@@ -101,14 +96,8 @@ const char *const SoftwareSecureElement::kChoosePasswordReason =
     "Choose a device password. It protects the wallet key on this computer; you will type it "
     "each time the key is used.";
 
-struct SoftwareSecureElement::DeviceKey {
-    std::array<std::uint8_t, kIdSize> id{};
-    ScryptCost cost;
-    std::array<std::uint8_t, kSaltSize> salt{};
-    Bytes publicKey;
-    Bytes header;
-    Bytes sealed;
-};
+static_assert(sizeof(SoftwareSecureElement::DeviceKeyFile::id) == kIdSize);
+static_assert(sizeof(SoftwareSecureElement::DeviceKeyFile::salt) == kSaltSize);
 
 // ---- the process-wide secure element ----
 
@@ -136,8 +125,8 @@ void SecureElement::install(std::shared_ptr<SecureElement> element)
 
 class SoftwareKey final : public SecureElementKey {
 public:
-    SoftwareKey(SoftwareSecureElement &element, Bytes blob, AuthContext *context)
-        : element_(element), blob_(std::move(blob)), context_(context)
+    SoftwareKey(std::shared_ptr<SoftwareSecureElement> element, Bytes blob, AuthContext *context)
+        : element_(std::move(element)), blob_(std::move(blob)), context_(context)
     {
         if (!context_) {
             ownContext_ = std::make_unique<AuthContext>();
@@ -168,12 +157,12 @@ public:
         const ByteView sealed = blob.subspan(kKeyHeaderSize);
 
         // The device key may have been reset since the key was opened.
-        SoftwareSecureElement::DeviceKey device = element_.readDeviceKey();
+        SoftwareSecureElement::DeviceKey device = element_->readDeviceKey();
         if (!std::equal(id.begin(), id.end(), device.id.begin()))
             status(key_status::decode,
                    "This key was sealed to another device key, so it no longer opens here.");
 
-        SecureBytes deviceScalar = element_.unlockDeviceKey(device, *context_);
+        SecureBytes deviceScalar = element_->unlockDeviceKey(device, *context_);
         auto deviceKey = crypto::P256Key::fromPrivate(deviceScalar, device.publicKey);
         auto ephemeral = crypto::P256Key::fromPublic(ephemeralPublic);
         if (!deviceKey || !ephemeral)
@@ -190,7 +179,8 @@ public:
     }
 
 private:
-    SoftwareSecureElement &element_;
+    // The element lives as long as any of its keys, whatever is installed meanwhile.
+    std::shared_ptr<SoftwareSecureElement> element_;
     Bytes blob_;
     AuthContext *context_;
     std::unique_ptr<AuthContext> ownContext_;
@@ -226,23 +216,15 @@ std::optional<AccessControl> SoftwareSecureElement::makeAccessControl(std::uint3
     return AccessControl{flags};
 }
 
-SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
+SoftwareSecureElement::DeviceKeyFile
+SoftwareSecureElement::parseDeviceKeyFile(std::span<const std::uint8_t> content,
+                                          const ScryptCost &ownCost)
 {
-    const fs::path file = deviceKeyFile();
-    if (!files::exists(file))
-        status(key_status::itemNotFound,
-               "This computer has no device key (it was reset), so the key no longer opens.");
-    Bytes content;
-    try {
-        content = files::read(file, 4096);
-    } catch (...) {
-        status(key_status::io, "The device key could not be read.", std::current_exception());
-    }
     if (content.size() != kDeviceFileSize ||
         !std::equal(kDeviceMagic.begin(), kDeviceMagic.end(), content.begin()))
         status(key_status::decode, "The device key file is damaged.");
 
-    DeviceKey device;
+    DeviceKeyFile device;
     const std::uint8_t *p = content.data() + 4;
     std::copy_n(p, kIdSize, device.id.begin());
     p += kIdSize;
@@ -256,11 +238,32 @@ SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
     device.publicKey.assign(p, p + crypto::kP256PublicKeySize);
     device.header.assign(content.begin(), content.begin() + kDeviceHeaderSize);
     device.sealed.assign(content.begin() + kDeviceHeaderSize, content.end());
-    if (device.cost.logN < 1 || device.cost.logN > kMaxLogN || device.cost.r < 1 ||
-        device.cost.r > kMaxR || device.cost.p < 1 || device.cost.p > kMaxP ||
+    // The cost is read before anything authenticates it: only a cost we make keys with is run,
+    // so a changed header cannot ask for hours of work and gigabytes of memory.
+    if ((device.cost != ScryptCost{} && device.cost != ownCost) ||
         !crypto::P256Key::fromPublic(device.publicKey))
         status(key_status::decode, "The device key file is damaged.");
     return device;
+}
+
+SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
+{
+    const fs::path file = deviceKeyFile();
+    if (!files::exists(file))
+        status(key_status::itemNotFound,
+               "This computer has no device key (it was reset), so the key no longer opens.");
+    Bytes content;
+    try {
+        content = files::read(file, 4096);
+    } catch (const PlatformError &e) {
+        // Something that is not a regular file of ours is a damaged device key.
+        if (e.code() == EINVAL || e.code() == EFBIG)
+            status(key_status::decode, "The device key file is damaged.");
+        status(key_status::io, "The device key could not be read.", std::current_exception());
+    } catch (...) {
+        status(key_status::io, "The device key could not be read.", std::current_exception());
+    }
+    return parseDeviceKeyFile(content, cost_);
 }
 
 SoftwareSecureElement::DeviceKey SoftwareSecureElement::makeDeviceKey()
@@ -395,27 +398,40 @@ std::unique_ptr<SecureElementKey> SoftwareSecureElement::createKey(const AccessC
     SecureBytes sealKey = crypto::hkdfSha256(shared, bytesOf(kSealSalt), blob, 32);
     Bytes sealed = crypto::sealGcm(sealKey, key.privateScalar(), blob);
     blob.insert(blob.end(), sealed.begin(), sealed.end());
-    return std::make_unique<SoftwareKey>(*this, std::move(blob), nullptr);
+    return std::make_unique<SoftwareKey>(shared_from_this(), std::move(blob), nullptr);
 }
 
-std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const std::uint8_t> data,
-                                                                 AuthContext &context)
+SoftwareSecureElement::KeyBlob
+SoftwareSecureElement::parseKeyBlob(std::span<const std::uint8_t> data)
 {
     if (data.size() != kKeyBlobSize ||
         !std::equal(kKeyMagic.begin(), kKeyMagic.end(), data.begin()) ||
         (getU32(data.data() + 4) & ~kKnownFlags) != 0)
         status(key_status::decode, "The key's data is not a key of this computer.");
+    KeyBlob blob;
+    blob.flags = getU32(data.data() + 4);
+    std::copy_n(data.begin() + 8, kIdSize, blob.deviceId.begin());
     const ByteView ownPublic = data.subspan(8 + kIdSize, crypto::kP256PublicKeySize);
     const ByteView ephemeralPublic =
         data.subspan(8 + kIdSize + crypto::kP256PublicKeySize, crypto::kP256PublicKeySize);
     if (!crypto::P256Key::fromPublic(ownPublic) || !crypto::P256Key::fromPublic(ephemeralPublic))
         status(key_status::decode, "The key's data is damaged.");
+    blob.publicKey.assign(ownPublic.begin(), ownPublic.end());
+    blob.ephemeralPublicKey.assign(ephemeralPublic.begin(), ephemeralPublic.end());
+    blob.sealed.assign(data.begin() + kKeyHeaderSize, data.end());
+    return blob;
+}
 
+std::unique_ptr<SecureElementKey> SoftwareSecureElement::openKey(std::span<const std::uint8_t> data,
+                                                                 AuthContext &context)
+{
+    const KeyBlob blob = parseKeyBlob(data);
     DeviceKey device = readDeviceKey();
-    if (!std::equal(device.id.begin(), device.id.end(), data.begin() + 8))
+    if (device.id != blob.deviceId)
         status(key_status::decode,
                "This key was sealed to another device key, so it no longer opens here.");
-    return std::make_unique<SoftwareKey>(*this, Bytes(data.begin(), data.end()), &context);
+    return std::make_unique<SoftwareKey>(shared_from_this(), Bytes(data.begin(), data.end()),
+                                         &context);
 }
 
 } // namespace orvanta

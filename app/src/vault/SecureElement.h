@@ -11,6 +11,7 @@
 
 #include "common/SecureBytes.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,7 @@ struct AccessControl {
     std::uint32_t flags = 0;
 };
 
+// A key keeps the secure element that made or opened it alive for as long as the key lives.
 class SecureElementKey {
 public:
     virtual ~SecureElementKey() = default;
@@ -91,25 +93,64 @@ public:
                                                       AuthContext &context) = 0;
 
     // The secure element that the vault uses. Until one is installed, a SoftwareSecureElement in
-    // its default folder without a way to ask the user.
+    // its default folder without a way to ask the user. The installed element is only ever read
+    // through current(), under a lock, and whoever uses it holds the pointer (or a key, which
+    // holds its element) for as long as it does: installing another one from any thread never
+    // pulls an element from under a running operation.
     static std::shared_ptr<SecureElement> current();
     static void install(std::shared_ptr<SecureElement> element);
 };
 
-// The cost of scrypt over the device password: N = 2^logN, r, p.
+// The cost of scrypt over the device password: N = 2^logN, r, p. The default is the cost this
+// program makes device keys with.
 struct ScryptCost {
     std::uint8_t logN = 17;
     std::uint32_t r = 8;
     std::uint32_t p = 1;
+
+    friend bool operator==(const ScryptCost &, const ScryptCost &) = default;
 };
 
-class SoftwareSecureElement final : public SecureElement {
+// Owned through a std::shared_ptr (std::make_shared), which its keys share.
+class SoftwareSecureElement final : public SecureElement,
+                                    public std::enable_shared_from_this<SoftwareSecureElement> {
 public:
     // The text shown when the user chooses the device password.
     static const char *const kChoosePasswordReason;
 
+    // What a device key file holds.
+    struct DeviceKeyFile {
+        std::array<std::uint8_t, 16> id{};
+        ScryptCost cost;
+        std::array<std::uint8_t, 16> salt{};
+        std::vector<std::uint8_t> publicKey; // X9.63, a point on the curve
+        std::vector<std::uint8_t> header;    // everything before the sealed private half
+        std::vector<std::uint8_t> sealed;    // nonce, private scalar, tag
+    };
+
+    // What a key's data representation (the vault's "enclave-wrap.bin") holds.
+    struct KeyBlob {
+        std::uint32_t flags = 0; // its access control
+        std::array<std::uint8_t, 16> deviceId{};
+        std::vector<std::uint8_t> publicKey;          // X9.63, a point on the curve
+        std::vector<std::uint8_t> ephemeralPublicKey; // X9.63, a point on the curve
+        std::vector<std::uint8_t> sealed;             // nonce, private scalar, tag
+    };
+
+    // Reads a key's data representation without the device key; raises PlatformError
+    // (key_status::decode) when the bytes are not one.
+    static KeyBlob parseKeyBlob(std::span<const std::uint8_t> bytes);
+
+    // `cost` is the scrypt cost of a device key this element makes. Tests give a cheap one; a
+    // device key file is read only at that cost or at the one this program makes keys with.
     SoftwareSecureElement(std::filesystem::path deviceDir, std::shared_ptr<UserPresence> presence,
                           ScryptCost cost = {});
+
+    // Reads the bytes of a device key file without running scrypt. Raises PlatformError
+    // (key_status::decode) when they are not one, or when its scrypt cost is neither `ownCost` nor
+    // the cost this program makes device keys with.
+    static DeviceKeyFile parseDeviceKeyFile(std::span<const std::uint8_t> bytes,
+                                            const ScryptCost &ownCost);
 
     // "Orvanta Device Key" in the XDG data home (the home folder when there is none).
     static std::filesystem::path defaultDeviceDir();
@@ -125,7 +166,7 @@ public:
 
 private:
     friend class SoftwareKey;
-    struct DeviceKey;
+    using DeviceKey = DeviceKeyFile;
 
     DeviceKey readDeviceKey() const;
     DeviceKey makeDeviceKey();

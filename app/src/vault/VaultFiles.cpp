@@ -12,6 +12,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,13 @@ bool exists(const fs::path &path) noexcept
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool sameFile(const fs::path &a, const fs::path &b) noexcept
+{
+    struct stat sa, sb;
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool ensureDir(const fs::path &dir) noexcept
 {
     try {
@@ -104,11 +112,32 @@ bool ensureDir(const fs::path &dir) noexcept
     }
 }
 
-void writeAtomic(const fs::path &target, std::span<const std::uint8_t> content)
-{
-    runHook(Op::write, Phase::before, target);
-    const fs::path dir = parentOf(target);
+namespace {
 
+// Renames without replacing anything; returns 0 or the errno value. A file system without
+// RENAME_NOREPLACE gets a hard link, which cannot overwrite either, and the old name is unlinked.
+int renameNoReplace(const fs::path &from, const fs::path &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        return err;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    if (::unlink(from.c_str()) != 0) {
+        err = errno;
+        ::unlink(to.c_str());
+        return err;
+    }
+    return 0;
+}
+
+// Writes the content to a new exclusive temporary file with mode 0600 beside `target`, flushed to
+// disk, and returns its name.
+fs::path writeTemporary(const fs::path &target, std::span<const std::uint8_t> content)
+{
+    const fs::path dir = parentOf(target);
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -145,31 +174,41 @@ void writeAtomic(const fs::path &target, std::span<const std::uint8_t> content)
         ::unlink(temp.c_str());
         fail("write", target, err);
     }
+    return temp;
+}
+
+} // namespace
+
+void writeAtomic(const fs::path &target, std::span<const std::uint8_t> content)
+{
+    runHook(Op::write, Phase::before, target);
+    const fs::path temp = writeTemporary(target, content);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
         fail("write", target, err);
     }
-    syncDir(dir);
+    syncDir(parentOf(target));
+    runHook(Op::write, Phase::after, target);
+}
+
+void writeNew(const fs::path &target, std::span<const std::uint8_t> content)
+{
+    runHook(Op::write, Phase::before, target);
+    const fs::path temp = writeTemporary(target, content);
+    if (int err = renameNoReplace(temp, target); err != 0) {
+        ::unlink(temp.c_str());
+        fail("write", target, err);
+    }
+    syncDir(parentOf(target));
     runHook(Op::write, Phase::after, target);
 }
 
 void moveNoReplace(const fs::path &from, const fs::path &to)
 {
     runHook(Op::move, Phase::before, from);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        int err = errno;
-        if (err != EINVAL && err != ENOSYS)
-            fail("move", from, err);
-        // A file system without the flag: a hard link cannot overwrite either.
-        if (::link(from.c_str(), to.c_str()) != 0)
-            fail("move", from, errno);
-        if (::unlink(from.c_str()) != 0) {
-            err = errno;
-            ::unlink(to.c_str());
-            fail("move", from, err);
-        }
-    }
+    if (int err = renameNoReplace(from, to); err != 0)
+        fail("move", from, err);
     syncDir(parentOf(to));
     if (parentOf(from) != parentOf(to))
         syncDir(parentOf(from));
@@ -196,9 +235,11 @@ void remove(const fs::path &path)
 
 std::vector<std::uint8_t> read(const fs::path &path, std::size_t maxBytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without following a link, and without waiting: opening a FIFO for reading would block until
+    // a writer comes, and a device may block as well. Only a regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        fail("read", path, errno);
+        fail("read", path, errno == ELOOP ? EINVAL : errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
@@ -230,6 +271,26 @@ std::vector<std::uint8_t> read(const fs::path &path, std::size_t maxBytes)
     }
     ::close(fd);
     return out;
+}
+
+FolderLock::FolderLock(const fs::path &dir)
+{
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        fail("lock the folder", dir, errno);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        int err = errno;
+        ::close(fd_);
+        fail("lock the folder", dir, err);
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    // Closing the only descriptor of this open file releases the lock.
+    ::close(fd_);
 }
 
 bool setMode(const fs::path &path, unsigned mode) noexcept

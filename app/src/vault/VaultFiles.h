@@ -15,6 +15,9 @@ namespace orvanta::files {
 // Whether something (a file, a folder, a link) has this name; links are not followed.
 bool exists(const std::filesystem::path &path) noexcept;
 
+// Whether two names are links to one and the same file; links are not followed.
+bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b) noexcept;
+
 // Creates the folder and any missing parents with mode 0700; existing folders stay as they are.
 // Returns whether the folder exists afterwards.
 bool ensureDir(const std::filesystem::path &dir) noexcept;
@@ -22,6 +25,10 @@ bool ensureDir(const std::filesystem::path &dir) noexcept;
 // Writes the whole content under a new name in the same folder: an exclusive temporary file with
 // mode 0600, written, flushed to disk, renamed over the target, then the folder flushed.
 void writeAtomic(const std::filesystem::path &target, std::span<const std::uint8_t> content);
+
+// Writes the whole content as a new file: like writeAtomic, except that the last step does not
+// replace anything, so it fails with EEXIST when `target` exists by then.
+void writeNew(const std::filesystem::path &target, std::span<const std::uint8_t> content);
 
 // Renames `from` to `to`, failing with EEXIST when `to` already exists.
 void moveNoReplace(const std::filesystem::path &from, const std::filesystem::path &to);
@@ -32,11 +39,26 @@ void replace(const std::filesystem::path &from, const std::filesystem::path &to)
 // Deletes a file.
 void remove(const std::filesystem::path &path);
 
-// Reads a whole regular file of at most `maxBytes` bytes.
+// Reads a whole regular file of at most `maxBytes` bytes. Links are not followed and nothing
+// waits: a link, a FIFO, a folder or a device at `path` fails with EINVAL, a larger file with
+// EFBIG.
 std::vector<std::uint8_t> read(const std::filesystem::path &path, std::size_t maxBytes);
 
 // Sets a file's permission bits; returns whether that worked.
 bool setMode(const std::filesystem::path &path, unsigned mode) noexcept;
+
+// An exclusive lock on a folder (flock on the folder itself), held until destroyed, between
+// threads and processes alike. Waits for the lock; raises when the folder cannot be opened.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path &dir);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // For tests: called before and after every write, move, replace and delete made through these
 // functions. A hook that throws makes that operation fail with its exception: thrown at `before`,

@@ -11,7 +11,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 namespace orvanta {
@@ -26,6 +28,11 @@ constexpr std::size_t kSecretSize = 32;
 // Far above any real vault file; a larger file is not one of ours.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
 constexpr std::string_view kMarkerContent = "userPresence\n";
+// Suffixes tried for the copies of one second before a set-aside gives up.
+constexpr int kMaxSetAsideSuffix = 1000;
+constexpr std::string_view kRecordHeader = "orvanta-vault-replacement 1";
+constexpr std::size_t kMaxRecordSize = 4096;
+constexpr std::size_t kMaxNameSize = 255;
 constexpr std::array<const char *, 3> kVaultFiles = {VaultStore::kWalletKey,
                                                      VaultStore::kEnclaveWrap, VaultStore::kMarker};
 
@@ -57,6 +64,40 @@ const char *vaultNameOf(const fs::path &copy)
         return VaultStore::kMarker;
     return nullptr;
 }
+
+// Whether `copy` is named as a set-aside copy of the vault file `name` is: the name without its
+// extension, ".", a tag and stamp of plain characters (not "new"), "." and the extension.
+bool isCopyName(const char *name, std::string_view copy)
+{
+    const fs::path vaultName(name);
+    const std::string head = vaultName.stem().string() + ".";
+    const std::string extension = vaultName.extension().string();
+    const std::string tail = extension.empty() ? ".bin" : extension;
+    if (copy.size() > kMaxNameSize || copy.size() <= head.size() + tail.size() ||
+        !copy.starts_with(head) || !copy.ends_with(tail))
+        return false;
+    const std::string_view middle =
+        copy.substr(head.size(), copy.size() - head.size() - tail.size());
+    return middle != "new" && std::all_of(middle.begin(), middle.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == '_';
+           });
+}
+
+const VaultStore::ReplacementRecord::Entry *entryOf(const VaultStore::ReplacementRecord &record,
+                                                    const char *name)
+{
+    for (const auto &entry : record.entries)
+        if (std::string_view(entry.name) == name)
+            return &entry;
+    return nullptr;
+}
+
+// A vault file and the ".new" file that replaces it.
+constexpr std::array<std::pair<const char *, const char *>, 2> kNewPairs = {{
+    {VaultStore::kEnclaveWrap, VaultStore::kNewEnclaveWrap},
+    {VaultStore::kWalletKey, VaultStore::kNewWalletKey},
+}};
 
 } // namespace
 
@@ -144,6 +185,7 @@ const VaultStore &VaultStore::shared()
             base = QDir::homePath();
         VaultStore made(fs::path(QFile::encodeName(base).toStdString()) / "Orvanta Wallet");
         made.ensureDir();
+        made.recoverQuietly();
         return made;
     }();
     return store;
@@ -192,29 +234,37 @@ std::vector<std::uint8_t> VaultStore::wrap(std::span<const std::uint8_t> secret,
     return out;
 }
 
+VaultStore::WrappedSecret VaultStore::parseWrappedSecret(std::span<const std::uint8_t> bytes)
+{
+    // At least the public key, the nonce and the tag.
+    if (bytes.size() < crypto::kP256PublicKeySize + crypto::kGcmNonceSize + crypto::kGcmTagSize)
+        throw VaultFailure(VaultFailure::corrupt);
+    const ByteView ephemeralPublic = bytes.first(crypto::kP256PublicKeySize);
+    bool isKey = false;
+    try {
+        isKey = crypto::P256Key::fromPublic(ephemeralPublic).has_value();
+    } catch (...) {
+    }
+    if (!isKey)
+        throw VaultFailure(VaultFailure::corrupt);
+    const ByteView sealed = bytes.subspan(crypto::kP256PublicKeySize);
+    return {Bytes(ephemeralPublic.begin(), ephemeralPublic.end()),
+            Bytes(sealed.begin(), sealed.end())};
+}
+
 SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveFile,
                                AuthContext &context) const
 {
     if (!files::exists(keyFile) || !files::exists(enclaveFile))
         throw VaultFailure(VaultFailure::missing);
 
-    Bytes wrapped;
+    Bytes content;
     try {
-        wrapped = files::read(keyFile, kMaxFileSize);
+        content = files::read(keyFile, kMaxFileSize);
     } catch (...) {
         throw VaultFailure(VaultFailure::corrupt);
     }
-    if (wrapped.size() <= crypto::kP256PublicKeySize)
-        throw VaultFailure(VaultFailure::corrupt);
-    const ByteView ephemeralPublic = ByteView(wrapped).first(crypto::kP256PublicKeySize);
-    const ByteView sealed = ByteView(wrapped).subspan(crypto::kP256PublicKeySize);
-    bool isKey = false;
-    try {
-        isKey = crypto::P256Key::fromPublic(ephemeralPublic).has_value();
-    } catch (...) {
-    }
-    if (!isKey || sealed.size() < crypto::kGcmNonceSize + crypto::kGcmTagSize)
-        throw VaultFailure(VaultFailure::corrupt);
+    const WrappedSecret wrapped = parseWrappedSecret(content);
 
     Bytes blob;
     try {
@@ -232,7 +282,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
     SecureBytes shared;
     try {
         // Here the user is asked, with the context's reason.
-        shared = enclave->sharedSecretFromKeyAgreement(ephemeralPublic);
+        shared = enclave->sharedSecretFromKeyAgreement(wrapped.ephemeralPublicKey);
     } catch (...) {
         throw VaultFailure::fromError(std::current_exception());
     }
@@ -240,7 +290,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
     std::optional<SecureBytes> secret;
     try {
         SecureBytes key = crypto::hkdfSha256(shared, saltBytes(), {}, 32);
-        secret = crypto::openGcm(key, sealed);
+        secret = crypto::openGcm(key, wrapped.sealedBox);
     } catch (...) {
     }
     if (!secret)
@@ -260,19 +310,44 @@ void VaultStore::save(std::string_view hex) const
     if (files::exists(file(kWalletKey)))
         throw VaultError(kWalletExistsMessage);
 
-    setAside(kTagStale, std::chrono::system_clock::now());
-
+    // The key is made before the folder is locked: the very first key asks the user to choose the
+    // device password, and the lock is never held while the user is asked.
     auto access = element->makeAccessControl(kAccessPrivateKeyUsage | kAccessUserPresence);
     if (!access)
         throw VaultError(kCannotProtectMessage);
     auto key = element->createKey(*access);
-    writeVaultFile(kEnclaveWrap, key->dataRepresentation());
-    writeVaultFile(kWalletKey, wrap(*secret, key->publicKey()));
+    const Bytes wrapped = wrap(*secret, key->publicKey());
+
+    // One writer at a time, and no key file is ever replaced: a key file that appears meanwhile
+    // (another process that locks nothing) makes this save a refusal, as if it had been there
+    // from the start.
+    ensureDir();
+    const files::FolderLock lock(dir);
+    finishReplacementLocked();
+    if (files::exists(file(kWalletKey)))
+        throw VaultError(kWalletExistsMessage);
+    std::vector<fs::path> stale;
+    setAsideInto(kTagStale, std::chrono::system_clock::now(), stale);
+    writeNewKeyFile(kEnclaveWrap, key->dataRepresentation());
+    writeNewKeyFile(kWalletKey, wrapped);
     writeMarker();
+}
+
+void VaultStore::writeNewKeyFile(const char *name, std::span<const std::uint8_t> content) const
+{
+    ensureDir();
+    try {
+        files::writeNew(file(name), content);
+    } catch (const PlatformError &e) {
+        if (e.domain() == kPosixErrorDomain && e.code() == EEXIST)
+            throw VaultError(kWalletExistsMessage);
+        throw;
+    }
 }
 
 SecureString VaultStore::load(std::string_view reason) const
 {
+    recoverQuietly();
     AuthContext context{std::string(reason)};
     SecureBytes secret = unwrap(file(kWalletKey), file(kEnclaveWrap), context);
     if (!files::exists(file(kMarker))) {
@@ -326,8 +401,16 @@ bool VaultStore::verifyNewFiles(AuthContext &context, std::span<const std::uint8
 void VaultStore::replaceVault(std::string_view tag, const std::function<void()> &writer,
                               const std::function<bool()> &check, VaultTime time) const
 {
-    deleteQuietly(kNewWalletKey);
-    deleteQuietly(kNewEnclaveWrap);
+    ensureDir();
+    {
+        const files::FolderLock lock(dir);
+        finishReplacementLocked();
+        // Left by an attempt that never began to swap: the vault itself is whole.
+        deleteQuietly(kNewWalletKey);
+        deleteQuietly(kNewEnclaveWrap);
+    }
+    // Writing may ask the user to choose the device password, and the check asks the user:
+    // neither holds the lock.
     try {
         writer();
         if (!files::exists(file(kNewWalletKey)) || !files::exists(file(kNewEnclaveWrap)))
@@ -340,54 +423,256 @@ void VaultStore::replaceVault(std::string_view tag, const std::function<void()> 
         throw;
     }
 
-    std::vector<fs::path> copies;
+    const files::FolderLock lock(dir);
+    ReplacementRecord record;
     try {
-        setAsideInto(tag, time, copies);
+        record.entries = planSetAside(tag, time);
     } catch (...) {
-        // Whatever was already moved aside goes back, so the old vault stays whole.
-        putBack(copies);
+        deleteQuietly(kNewWalletKey);
+        deleteQuietly(kNewEnclaveWrap);
         throw;
     }
-
     try {
-        files::moveNoReplace(file(kNewEnclaveWrap), file(kEnclaveWrap));
-        files::moveNoReplace(file(kNewWalletKey), file(kWalletKey));
+        // From here on the next use of the vault can complete this replacement or take it back,
+        // whenever the process ends.
+        writeVaultFile(kReplacementRecord, record.serialize());
+        for (const auto &entry : record.entries) {
+            files::moveNoReplace(file(entry.name), dir / entry.copy);
+            files::setMode(dir / entry.copy, 0600);
+        }
+        for (const auto &[name, newName] : kNewPairs)
+            files::moveNoReplace(file(newName), file(name));
         writeMarker();
+        files::remove(file(kReplacementRecord));
     } catch (...) {
-        // Back to the old vault: each old file returns over the new one in a single step, and
-        // only then are new files without an old counterpart deleted.
-        putBack(copies);
-        for (const char *name : kVaultFiles) {
-            bool hasCopy = false;
-            for (const fs::path &copy : copies)
-                hasCopy = hasCopy || vaultNameOf(copy) == name;
-            if (!hasCopy)
-                deleteQuietly(name);
+        // Back to the old vault. Recorded first, so that an end in the middle goes back as well.
+        record.rollingBack = true;
+        try {
+            writeVaultFile(kReplacementRecord, record.serialize());
+        } catch (...) {
+        }
+        try {
+            rollBackReplacement(record);
+        } catch (...) {
+            // The record stays; the next use of the vault finishes going back.
         }
         throw;
     }
 }
 
+void VaultStore::finishReplacement() const
+{
+    if (!files::exists(file(kReplacementRecord)))
+        return;
+    const files::FolderLock lock(dir);
+    finishReplacementLocked();
+}
+
+void VaultStore::recoverQuietly() const noexcept
+{
+    try {
+        finishReplacement();
+    } catch (...) {
+        // What the folder holds decides what the caller sees; the next use tries again.
+    }
+}
+
+void VaultStore::finishReplacementLocked() const
+{
+    const fs::path path = file(kReplacementRecord);
+    if (!files::exists(path))
+        return;
+    std::optional<ReplacementRecord> record;
+    try {
+        record = ReplacementRecord::parse(files::read(path, kMaxRecordSize));
+    } catch (...) {
+    }
+    if (!record)
+        return; // not a record of ours: nothing is moved on its word
+
+    const bool newComplete = newPairComplete(*record);
+    const bool oldComplete = oldVaultComplete(*record);
+    if (newComplete && (!record->rollingBack || !oldComplete))
+        completeReplacement(*record);
+    else if (oldComplete)
+        rollBackReplacement(*record);
+    else
+        // Files have gone that neither vault can do without; the copies stay, the record goes.
+        files::remove(path);
+}
+
+bool VaultStore::newPairComplete(const ReplacementRecord &record) const
+{
+    for (const auto &[name, newName] : kNewPairs) {
+        if (files::exists(file(newName)))
+            continue;
+        if (!files::exists(file(name)))
+            return false;
+        // Under its vault name: the new file once the old one is set aside, or when there was
+        // none; the old one while its copy is absent (or is the same file, a move cut short).
+        if (const auto *entry = entryOf(record, name);
+            entry &&
+            (!files::exists(dir / entry->copy) || files::sameFile(file(name), dir / entry->copy)))
+            return false;
+    }
+    return true;
+}
+
+bool VaultStore::oldVaultComplete(const ReplacementRecord &record) const
+{
+    // An old file is under its copy's name or still under its own.
+    return std::all_of(record.entries.begin(), record.entries.end(), [&](const auto &entry) {
+        return files::exists(dir / entry.copy) || files::exists(file(entry.name));
+    });
+}
+
+void VaultStore::completeReplacement(const ReplacementRecord &record) const
+{
+    for (const auto &entry : record.entries) {
+        const fs::path name = file(entry.name);
+        const fs::path copy = dir / entry.copy;
+        if (!files::exists(name))
+            continue;
+        if (!files::exists(copy)) {
+            files::moveNoReplace(name, copy);
+            files::setMode(copy, 0600);
+        } else if (files::sameFile(name, copy)) {
+            files::remove(name);
+        }
+    }
+    for (const auto &[name, newName] : kNewPairs) {
+        if (!files::exists(file(newName)))
+            continue;
+        if (files::sameFile(file(name), file(newName)))
+            files::remove(file(newName));
+        else
+            files::moveNoReplace(file(newName), file(name));
+    }
+    writeMarker();
+    files::remove(file(kReplacementRecord));
+}
+
+void VaultStore::rollBackReplacement(const ReplacementRecord &record) const
+{
+    // Each old file returns over whatever holds its name, in one step.
+    for (const auto &entry : record.entries) {
+        const fs::path name = file(entry.name);
+        const fs::path copy = dir / entry.copy;
+        if (!files::exists(copy))
+            continue;
+        if (files::sameFile(name, copy))
+            files::remove(copy);
+        else
+            files::replace(copy, name);
+    }
+    // Only then go the new files that had no old one, and the new pair.
+    for (const char *name : kVaultFiles)
+        if (!entryOf(record, name) && files::exists(file(name)))
+            files::remove(file(name));
+    for (const auto &[name, newName] : kNewPairs)
+        if (files::exists(file(newName)))
+            files::remove(file(newName));
+    if (files::exists(file(kReplacementRecord)))
+        files::remove(file(kReplacementRecord));
+}
+
+std::vector<std::uint8_t> VaultStore::ReplacementRecord::serialize() const
+{
+    std::string text =
+        std::string(kRecordHeader) + "\n" + (rollingBack ? "back" : "forward") + "\n";
+    for (const Entry &entry : entries)
+        text += std::string(entry.name) + " " + entry.copy + "\n";
+    return {text.begin(), text.end()};
+}
+
+std::optional<VaultStore::ReplacementRecord>
+VaultStore::ReplacementRecord::parse(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() > kMaxRecordSize)
+        return std::nullopt;
+    std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    if (lines.size() < 2 || lines.size() > 2 + kVaultFiles.size() || lines[0] != kRecordHeader)
+        return std::nullopt;
+
+    ReplacementRecord record;
+    if (lines[1] == "back")
+        record.rollingBack = true;
+    else if (lines[1] != "forward")
+        return std::nullopt;
+    std::size_t next = 0; // entries come in the order of kVaultFiles, each once
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view name = line.substr(0, space);
+        const std::string_view copy = line.substr(space + 1);
+        while (next < kVaultFiles.size() && name != kVaultFiles[next])
+            ++next;
+        if (next == kVaultFiles.size() || !isCopyName(kVaultFiles[next], copy))
+            return std::nullopt;
+        record.entries.push_back({kVaultFiles[next], std::string(copy)});
+        ++next;
+    }
+    return record;
+}
+
 std::vector<fs::path> VaultStore::setAside(std::string_view tag, VaultTime time) const
 {
     std::vector<fs::path> copies;
+    if (!files::exists(dir))
+        return copies;
+    const files::FolderLock lock(dir);
+    finishReplacementLocked();
     setAsideInto(tag, time, copies);
     return copies;
+}
+
+std::vector<VaultStore::ReplacementRecord::Entry> VaultStore::planSetAside(std::string_view tag,
+                                                                           VaultTime time) const
+{
+    std::vector<const char *> present;
+    for (const char *name : kVaultFiles)
+        if (files::exists(file(name)))
+            present.push_back(name);
+
+    // Another set-aside in the same second may have taken the names: the first suffix under
+    // which every copy's name is free serves them all, so the copies of one vault stay together.
+    const std::string stamp = setAsideStamp(time);
+    for (int n = 1; n <= kMaxSetAsideSuffix; ++n) {
+        const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+        std::vector<ReplacementRecord::Entry> plan;
+        bool free = true;
+        for (const char *name : present) {
+            const fs::path vaultName(name);
+            std::string extension = vaultName.extension().string();
+            extension = extension.empty() ? "bin" : extension.substr(1);
+            std::string copy = vaultName.stem().string() + "." + std::string(tag) + "-" + stamp +
+                               suffix + "." + extension;
+            free = free && !files::exists(dir / copy);
+            plan.push_back({name, std::move(copy)});
+        }
+        if (free)
+            return plan;
+    }
+    throw PlatformError(kPosixErrorDomain, EEXIST,
+                        "could not set the vault aside: every name for this second is taken");
 }
 
 void VaultStore::setAsideInto(std::string_view tag, VaultTime time,
                               std::vector<fs::path> &copies) const
 {
-    const std::string stamp = setAsideStamp(time);
-    for (const char *name : kVaultFiles) {
-        const fs::path source = file(name);
-        if (!files::exists(source))
-            continue;
-        const fs::path vaultName(name);
-        std::string extension = vaultName.extension().string();
-        extension = extension.empty() ? "bin" : extension.substr(1);
-        const fs::path copy = dir / (vaultName.stem().string() + "." + std::string(tag) + "-" +
-                                     stamp + "." + extension);
+    for (const auto &entry : planSetAside(tag, time)) {
+        const fs::path source = file(entry.name);
+        const fs::path copy = dir / entry.copy;
         try {
             files::moveNoReplace(source, copy);
         } catch (...) {
@@ -418,7 +703,16 @@ void VaultStore::putBack(const std::vector<fs::path> &copies) const noexcept
 
 void VaultStore::remove() const noexcept
 {
-    for (const char *name : {kWalletKey, kEnclaveWrap, kMarker, kNewWalletKey, kNewEnclaveWrap})
+    std::optional<files::FolderLock> lock;
+    try {
+        if (files::exists(dir))
+            lock.emplace(dir);
+    } catch (...) {
+        // Deleting goes ahead without the lock.
+    }
+    // The record first: a replacement it describes must not bring the removed vault back.
+    for (const char *name :
+         {kReplacementRecord, kWalletKey, kEnclaveWrap, kMarker, kNewWalletKey, kNewEnclaveWrap})
         deleteQuietly(name);
 }
 

@@ -11,10 +11,15 @@
 //   "vault-v2"          the marker "userPresence\n": the key was made with the current access
 //                       control; a vault without it is migrated by its first unlock
 // A replacement writes "wallet-key.new.bin" and "enclave-wrap.new.bin" first, verifies them, then
-// swaps them in; replaced files stay as set-aside copies named by tag and UTC time stamp.
+// swaps them in; replaced files stay as set-aside copies named by tag and UTC time stamp. From
+// before its first move until it is done, a replacement keeps a record in "replacement.journal",
+// so that the next use of the vault completes it, or takes it back, when the process ended in the
+// middle (finishReplacement).
 //
 // Every operation is synchronous and runs on the caller's thread. load and restore block while the
-// user is asked, so the application runs them off the GUI thread.
+// user is asked, so the application runs them off the GUI thread. Whatever moves or writes vault
+// files holds a lock on the vault folder meanwhile (never while the user is asked), so operations
+// of several threads or processes on one folder take turns.
 
 #include "common/Hex.h"
 #include "common/SecureBytes.h"
@@ -93,12 +98,39 @@ public:
     static constexpr const char *kMarker = "vault-v2";
     static constexpr const char *kNewWalletKey = "wallet-key.new.bin";
     static constexpr const char *kNewEnclaveWrap = "enclave-wrap.new.bin";
+    static constexpr const char *kReplacementRecord = "replacement.journal";
 
     // Tags of set-aside copies.
     static constexpr const char *kTagStale = "stale";
     static constexpr const char *kTagUnusable = "unusable";
     static constexpr const char *kTagPreMarker = "pre-0.2.4";
     static constexpr const char *kTagRemoved = "removed";
+
+    // The record of a replacement under way: the copy each vault file is set aside to (a name in
+    // the vault folder), and whether the replacement is going back to the old vault. Written
+    // before the first move, deleted once the replacement is complete or taken back.
+    struct ReplacementRecord {
+        struct Entry {
+            const char *name; // kWalletKey, kEnclaveWrap or kMarker
+            std::string copy;
+        };
+        bool rollingBack = false;
+        std::vector<Entry> entries; // in the order wallet-key, enclave-wrap, marker
+
+        std::vector<std::uint8_t> serialize() const;
+        // The record these bytes hold; none when they are anything but what serialize writes (a
+        // copy must be named as a set-aside copy of its file is). Reads nothing else.
+        static std::optional<ReplacementRecord> parse(std::span<const std::uint8_t> bytes);
+    };
+
+    // The parts of a "wallet-key.bin" file.
+    struct WrappedSecret {
+        std::vector<std::uint8_t> ephemeralPublicKey; // X9.63, a point on P-256
+        std::vector<std::uint8_t> sealedBox;          // nonce, ciphertext, tag
+    };
+    // Reads the bytes of a "wallet-key.bin" file; raises VaultFailure::corrupt when they cannot be
+    // one. Reads nothing else and asks no one.
+    static WrappedSecret parseWrappedSecret(std::span<const std::uint8_t> bytes);
 
     // The vault folder.
     std::filesystem::path dir;
@@ -120,11 +152,25 @@ public:
     // Replaces the vault with one that holds this key under a new secure-element key, verified by
     // unlocking it (asking the user with `reason`) before it is swapped in.
     void restore(std::string_view hex, std::string_view reason) const;
-    // Deletes the vault's files; set-aside copies stay. Never fails.
+    // Deletes the vault's files (the record of an unfinished replacement first, so that nothing
+    // brings the vault back); set-aside copies stay. Never fails.
     void remove() const noexcept;
 
+    // Completes a replacement that a process left unfinished, from its record and the files it
+    // finds: when the verified new pair is all there (and the replacement was not already going
+    // back), the old files are set aside and the new ones moved in; otherwise the old files return.
+    // Either way the vault is whole again without asking anyone, and a new pair is deleted only
+    // once the old vault is back in place. Raises a file operation's error, leaving the record for
+    // the next try. save, restore (and migration), setAside run it first and pass its error on;
+    // load and the shared vault's first use run it and go on whatever came of it.
+    void finishReplacement() const;
+
     // Moves every existing vault file to its set-aside copy and returns the copies, in the order
-    // wallet-key, enclave-wrap, marker. A failed move is raised at once; earlier moves stay.
+    // wallet-key, enclave-wrap, marker. A copy is named by the file's name without extension, the
+    // tag, the UTC stamp of `time` and the extension ("bin" when there is none):
+    // "wallet-key.unusable-20250101T120000Z.bin". When a name of that second is taken, every copy
+    // of this set-aside gets the first suffix "-2", "-3", ... under which all are free. A failed
+    // move is raised at once; earlier moves stay.
     std::vector<std::filesystem::path> setAside(std::string_view tag, VaultTime time) const;
     // Moves set-aside copies back to their vault names, each in one step over whatever is there.
     // Names that are not set-aside copies of a vault file are skipped. Never fails.
@@ -150,9 +196,18 @@ public:
                        const std::filesystem::path &enclaveFile, AuthContext &context) const;
 
 private:
+    std::vector<ReplacementRecord::Entry> planSetAside(std::string_view tag, VaultTime time) const;
+    void finishReplacementLocked() const;
+    void recoverQuietly() const noexcept;
+    bool newPairComplete(const ReplacementRecord &record) const;
+    bool oldVaultComplete(const ReplacementRecord &record) const;
+    void completeReplacement(const ReplacementRecord &record) const;
+    void rollBackReplacement(const ReplacementRecord &record) const;
     void setAsideInto(std::string_view tag, VaultTime time,
                       std::vector<std::filesystem::path> &copies) const;
     void writeVaultFile(const char *name, std::span<const std::uint8_t> content) const;
+    // A key file written by save: refused with the wallet-exists message when the name is taken.
+    void writeNewKeyFile(const char *name, std::span<const std::uint8_t> content) const;
     void deleteQuietly(const char *name) const noexcept;
 };
 

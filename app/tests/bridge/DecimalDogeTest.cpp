@@ -103,8 +103,16 @@ TEST_F(DecimalDoge, KoinuFromDecimal)
         {"184467440737.09551616", largest},
         {"184467440738", largest},
         {"18446744073709551615", largest},
-        {"18446744073709551616", 0},
-        {"18446744073709551616.5", 50'000'000},
+        // A whole part of digits too large for 64 bits is the largest count too; a text that does
+        // not read stays 0 however long it is.
+        {"18446744073709551616", largest},
+        {"18446744073709551616.5", largest},
+        {"+100000000000000000000", largest},
+        {"99999999999999999999999999999999999999.99", largest},
+        {"-18446744073709551616", 0},
+        {"18446744073709551616x", 0},
+        {"1e30", 0},
+        {"18446744073709551616.5x", largest},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -145,6 +153,11 @@ TEST_F(DecimalDoge, ConfirmationsNeededTakesTheFirstTierThatCovers)
     EXPECT_EQ(unsorted.confirmationsNeeded(500 * koinu), 20);
     // A bound too large for 64 bits covers every amount.
     EXPECT_EQ(withTiers({{"999999999999", 3}}, 40).confirmationsNeeded(largest), 3);
+    // "Everything above" written as a huge last bound: a large deposit falls in that tier.
+    const BridgeInfo open = withTiers({{"1000", 10}, {"100000000000000000000", 20}}, 6);
+    EXPECT_EQ(open.confirmationsNeeded(500 * koinu), 10);
+    EXPECT_EQ(open.confirmationsNeeded(5000 * koinu), 20);
+    EXPECT_EQ(open.confirmationsNeeded(largest), 20);
 }
 
 TEST_F(DecimalDoge, ConfirmationSummary)

@@ -5,6 +5,7 @@
 
 #include "vault/SecureElement.h"
 #include "vault/UserPresence.h"
+#include "vault/VaultFiles.h"
 #include "vault/VaultStore.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,16 @@ inline unsigned modeOf(const fs::path &path)
     if (::lstat(path.c_str(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
+}
+
+// One step of a file operation as the fault hook sees it: "move before wallet-key.bin".
+inline std::string describeStep(orvanta::files::Op op, orvanta::files::Phase phase,
+                                const fs::path &path)
+{
+    const char *ops[] = {"write", "move", "replace", "remove"};
+    return std::string(ops[static_cast<int>(op)]) +
+           (phase == orvanta::files::Phase::before ? " before " : " after ") +
+           path.filename().string();
 }
 
 // Every file of a folder with its content (sub-folders are not descended into).

@@ -246,9 +246,17 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
     click("okButton");
     waitUntil([] { return false; }, 50);
     EXPECT_TRUE(prompt->active());
+    // As long as the password, one character off.
+    QString almost = QString::fromUtf8(kPassword);
+    almost[3] = QLatin1Char('X');
+    find("repeatField")->setProperty("text", almost);
+    EXPECT_FALSE(find("okButton")->property("enabled").toBool());
     find("repeatField")->setProperty("text", QString::fromUtf8(kPassword));
     EXPECT_TRUE(find("okButton")->property("enabled").toBool());
     click("okButton");
+    // Handed over: both fields are empty at once.
+    EXPECT_EQ(find("passwordField")->property("text").toString(), QString());
+    EXPECT_EQ(find("repeatField")->property("text").toString(), QString());
     ASSERT_TRUE(waitUntil([&] { return saved.isFinished(); }));
     EXPECT_EQ(saved.result(), "ok");
     EXPECT_TRUE(waitUntil([&] { return !isOpen(); }));
@@ -264,6 +272,7 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
     EXPECT_FALSE(find("repeatField")->property("visible").toBool());
     find("passwordField")->setProperty("text", QString::fromUtf8(kPassword));
     click("okButton");
+    EXPECT_EQ(find("passwordField")->property("text").toString(), QString());
     ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
     EXPECT_EQ(loaded.result(), kSecretA);
 

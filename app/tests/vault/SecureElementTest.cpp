@@ -44,6 +44,11 @@ TEST_F(SecureElementTest, AgreementMatchesThePeersSide)
     EXPECT_EQ(key->dataRepresentation().size(), 214u);
     ASSERT_EQ(key->publicKey().size(), 65u);
 
+    // The blob's reader sees the key without the device key.
+    const auto parsed = orvanta::SoftwareSecureElement::parseKeyBlob(key->dataRepresentation());
+    EXPECT_EQ(parsed.publicKey, key->publicKey());
+    EXPECT_EQ(parsed.flags, orvanta::kAccessPrivateKeyUsage | orvanta::kAccessUserPresence);
+
     AuthContext context("agree");
     auto reopened = element->openKey(key->dataRepresentation(), context);
     EXPECT_EQ(reopened->publicKey(), key->publicKey());
@@ -147,7 +152,63 @@ TEST_F(SecureElementTest, KeysThatNoLongerOpen)
     element->openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
 }
 
-TEST_F(SecureElementTest, TheDeviceKeyIsMadeOnceAndKeepsItsCost)
+// The device key file's scrypt cost is not authenticated before scrypt runs, so only the cost this
+// program writes (and the one a test element is made with) is accepted; any other is a damaged
+// file, refused before the user is asked and before scrypt runs.
+TEST_F(SecureElementTest, AnUnknownScryptCostIsRefusedAtOnce)
+{
+    auto key = newKey(*element);
+    const auto blob = key->dataRepresentation();
+    const auto deviceFile = readBytes(element->deviceKeyFile());
+    const struct {
+        std::uint8_t logN;
+        std::uint32_t r;
+        std::uint32_t p;
+    } costs[] = {
+        {22, 8, 1},  {20, 8, 1}, {17, 32, 1},         {17, 8, 16},         {10, 4096, 1},
+        {10, 8, 64}, {12, 4, 2}, {0, 8, 1},           {255, 8, 1},         {10, 0, 1},
+        {10, 8, 0},  {17, 8, 2}, {10, 0xffffffff, 1}, {10, 8, 0xffffffff},
+    };
+    // Were the cost tried, the person at the prompt would cancel rather than let it run.
+    presence->setDefault(ScriptedPresence::cancel());
+    for (const auto &cost : costs) {
+        SCOPED_TRACE(::testing::Message()
+                     << "logN " << int(cost.logN) << " r " << cost.r << " p " << cost.p);
+        auto costly = deviceFile;
+        costly[20] = cost.logN;
+        for (int i = 0; i < 4; ++i) {
+            costly[21 + i] = static_cast<std::uint8_t>(cost.r >> (24 - 8 * i));
+            costly[25 + i] = static_cast<std::uint8_t>(cost.p >> (24 - 8 * i));
+        }
+        writeBytes(element->deviceKeyFile(), costly);
+        presence->forget();
+        AuthContext context("use");
+        EXPECT_EQ(failureOf([&] {
+                      element->openKey(blob, context)
+                          ->sharedSecretFromKeyAgreement(P256Key::generate().publicX963());
+                  }),
+                  VaultFailure::invalidated);
+        EXPECT_THROW(orvanta::SoftwareSecureElement::parseDeviceKeyFile(costly, kTestCost),
+                     PlatformError);
+        EXPECT_TRUE(presence->asked().empty());
+    }
+
+    // The file as written opens; its parse says what it holds.
+    writeBytes(element->deviceKeyFile(), deviceFile);
+    const auto parsed = orvanta::SoftwareSecureElement::parseDeviceKeyFile(deviceFile, kTestCost);
+    EXPECT_EQ(parsed.cost, kTestCost);
+    // An element made with another cost does not take this one.
+    EXPECT_THROW(orvanta::SoftwareSecureElement::parseDeviceKeyFile(deviceFile, {}), PlatformError);
+    auto other = std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), presence,
+                                                                  orvanta::ScryptCost{12, 4, 2});
+    AuthContext otherContext("use");
+    EXPECT_EQ(failureOf([&] { other->openKey(blob, otherContext); }), VaultFailure::invalidated);
+    presence->setDefault(ScriptedPresence::approve(kPassword));
+    AuthContext context("use");
+    element->openKey(blob, context)->sharedSecretFromKeyAgreement(P256Key::generate().publicX963());
+}
+
+TEST_F(SecureElementTest, TheDeviceKeyIsMadeOnce)
 {
     // Several first keys at once: the password is chosen once.
     std::vector<std::thread> threads;
@@ -161,18 +222,54 @@ TEST_F(SecureElementTest, TheDeviceKeyIsMadeOnceAndKeepsItsCost)
         chosen += asked.request == UserPresence::Request::choosePassword;
     EXPECT_EQ(chosen, 1u);
 
-    // Another instance with another cost, on the same folder, uses the same device key at the
-    // cost it was made with.
+    // Another instance on the same folder uses the same device key. (An instance made with another
+    // cost refuses it: AnUnknownScryptCostIsRefusedAtOnce.)
     auto otherPresence = std::make_shared<ScriptedPresence>(kPassword);
-    orvanta::SoftwareSecureElement other(deviceDir(), otherPresence, orvanta::ScryptCost{12, 4, 2});
+    auto other =
+        std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), otherPresence, kTestCost);
     P256Key peer = P256Key::generate();
     for (const auto &blob : blobs) {
         AuthContext context("use");
-        other.openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
+        other->openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
     }
-    newKey(other);
+    newKey(*other);
     for (const auto &asked : otherPresence->asked())
         EXPECT_EQ(asked.request, UserPresence::Request::confirm);
+}
+
+// A key holds on to the secure element that made or opened it: another thread may install a new
+// element between opening a key and using it, and the key still works with its own element, which
+// lives exactly as long as something needs it.
+TEST(SecureElementOwnership, AKeyKeepsItsElementAlive)
+{
+    TempDir tmp;
+    auto presence = std::make_shared<ScriptedPresence>(kPassword);
+    auto made = std::make_shared<orvanta::SoftwareSecureElement>(tmp.path() / "device", presence,
+                                                                 kTestCost);
+    const std::weak_ptr<orvanta::SecureElement> first = made;
+    orvanta::SecureElement::install(std::move(made));
+
+    auto created = newKey(*orvanta::SecureElement::current());
+    const auto blob = created->dataRepresentation();
+    AuthContext context("use");
+    auto opened = orvanta::SecureElement::current()->openKey(blob, context);
+
+    std::thread([&] {
+        orvanta::SecureElement::install(std::make_shared<orvanta::SoftwareSecureElement>(
+            tmp.path() / "other", presence, kTestCost));
+    }).join();
+    EXPECT_FALSE(first.expired());
+
+    const P256Key peer = P256Key::generate();
+    const auto expected = peer.agree(*P256Key::fromPublic(created->publicKey()));
+    EXPECT_EQ(opened->sharedSecretFromKeyAgreement(peer.publicX963()), expected);
+    AuthContext later("use");
+    EXPECT_EQ(created->sharedSecretFromKeyAgreement(peer.publicX963()), expected);
+
+    opened.reset();
+    EXPECT_FALSE(first.expired());
+    created.reset();
+    EXPECT_TRUE(first.expired());
 }
 
 TEST_F(SecureElementTest, CopiedFilesDoNotOpenWithoutThePassword)

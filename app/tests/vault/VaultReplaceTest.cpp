@@ -47,7 +47,7 @@ public:
     {
         orvanta::files::setFaultHook([this](Op op, Phase phase, const fs::path &path) {
             const int index = calls_++;
-            log_.push_back(describe(op, phase, path));
+            log_.push_back(describeStep(op, phase, path));
             if (index == failAt_)
                 throw orvanta::PlatformError(orvanta::kPosixErrorDomain, EIO, "injected failure");
         });
@@ -58,13 +58,6 @@ public:
     const std::vector<std::string> &log() const { return log_; }
 
 private:
-    static std::string describe(Op op, Phase phase, const fs::path &path)
-    {
-        const char *ops[] = {"write", "move", "replace", "remove"};
-        return std::string(ops[static_cast<int>(op)]) +
-               (phase == Phase::before ? " before " : " after ") + path.filename().string();
-    }
-
     int failAt_;
     int calls_ = 0;
     std::vector<std::string> log_;
@@ -195,32 +188,63 @@ TEST_F(VaultReplaceTest, EngineRefusesUnwrittenOrDifferentFiles)
     EXPECT_EQ(snapshot(vaultDir()), before);
 }
 
-// A set-aside that fails part-way (a copy of the same name from this very second exists) puts
-// back what it had already moved, so the old vault stays whole.
+// A set-aside that fails part-way puts back what it had already moved, so the old vault stays
+// whole, and clears the verified new pair.
 TEST_F(VaultReplaceTest, PartialSetAsideIsPutBack)
 {
     const VaultStore store = vault();
     store.save(kSecretA);
-    const fs::path clash = at("enclave-wrap.unusable-20250101T120000Z.bin");
-    writeBytes(clash, {'o', 'l', 'd'});
     const auto before = snapshot(vaultDir());
     const auto secretB = *orvanta::dataFromHex(kSecretB);
     orvanta::AuthContext context("finish restoring your wallet");
 
+    orvanta::files::setFaultHook([&](Op op, Phase phase, const fs::path &path) {
+        if (op == Op::move && phase == Phase::before && path == at("enclave-wrap.bin"))
+            throw orvanta::PlatformError(orvanta::kPosixErrorDomain, EIO, "injected failure");
+    });
     try {
         store.replaceVault(
             "unusable", [&] { store.writeNewFiles(secretB); },
             [&] { return store.verifyNewFiles(context, secretB); }, noon());
-        FAIL() << "replaced";
+        ADD_FAILURE() << "replaced";
     } catch (const orvanta::PlatformError &e) {
-        EXPECT_EQ(e.code(), EEXIST);
+        EXPECT_EQ(e.code(), EIO);
     }
-    auto after = snapshot(vaultDir());
-    // The verified new pair stays for the next attempt to clear; everything else is as before.
-    EXPECT_TRUE(after.erase("wallet-key.new.bin"));
-    EXPECT_TRUE(after.erase("enclave-wrap.new.bin"));
-    EXPECT_EQ(after, before);
+    orvanta::files::setFaultHook(nullptr);
+    EXPECT_EQ(snapshot(vaultDir()), before);
     EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+// Two replacements within one second: the second sets the first one's vault aside under names of
+// its own, and both succeed.
+TEST_F(VaultReplaceTest, TwoReplacementsWithinOneSecond)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto secretB = *orvanta::dataFromHex(kSecretB);
+    const auto secretA = *orvanta::dataFromHex(kSecretA);
+    orvanta::AuthContext context("finish restoring your wallet");
+    for (const auto *secret : {&secretB, &secretA}) {
+        store.replaceVault(
+            "unusable", [&] { store.writeNewFiles(*secret); },
+            [&] { return store.verifyNewFiles(context, *secret); }, noon());
+    }
+    EXPECT_EQ(matching(vaultDir(),
+                       R"((wallet-key|enclave-wrap|vault-v2)\.unusable-20250101T120000Z\.bin)")
+                  .size(),
+              3u);
+    EXPECT_EQ(matching(vaultDir(),
+                       R"((wallet-key|enclave-wrap|vault-v2)\.unusable-20250101T120000Z-2\.bin)")
+                  .size(),
+              3u);
+    EXPECT_EQ(names(vaultDir()).size(), 9u);
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+
+    // The same through restore, at the real time: three in a row, within a second or two.
+    for (const char *hex : {kSecretB, kSecretA, kSecretB})
+        store.restore(hex, "finish restoring your wallet");
+    EXPECT_EQ(names(vaultDir()).size(), 18u);
+    EXPECT_EQ(toString(store.load("test")), kSecretB);
 }
 
 // Restore with a failure injected at each file operation, before or after it took effect: the
@@ -235,8 +259,9 @@ TEST_F(VaultReplaceTest, RestoreWithAFailureAtEachFileStep)
         FaultInjector counter;
         store.restore(kSecretB, "finish restoring your wallet");
         steps = counter.calls();
-        // Two new files, three set-aside moves, two moves into place, the marker.
-        EXPECT_EQ(steps, 16) << ::testing::PrintToString(counter.log());
+        // Two new files, the record, three set-aside moves, two moves into place, the marker,
+        // the record deleted.
+        EXPECT_EQ(steps, 20) << ::testing::PrintToString(counter.log());
     }
 
     for (int k = 0; k < steps; ++k) {
@@ -275,8 +300,9 @@ TEST_F(VaultReplaceTest, MigrationWithAFailureAtEachFileStep)
         FaultInjector counter;
         EXPECT_EQ(toString(store.load("test")), kSecretA);
         steps = counter.calls();
-        // Two new files, two set-aside moves, two moves into place, the marker.
-        EXPECT_EQ(steps, 14) << ::testing::PrintToString(counter.log());
+        // Two new files, the record, two set-aside moves, two moves into place, the marker, the
+        // record deleted.
+        EXPECT_EQ(steps, 18) << ::testing::PrintToString(counter.log());
     }
 
     for (int k = 0; k < steps; ++k) {
@@ -300,6 +326,67 @@ TEST_F(VaultReplaceTest, MigrationWithAFailureAtEachFileStep)
         EXPECT_TRUE(fs::exists(store.file(VaultStore::kMarker))) << where;
         EXPECT_EQ(toString(store.load("test")), kSecretA) << where;
     }
+}
+
+// The record of a replacement names files that recovery moves and deletes: only what the vault
+// writes is read as one, and anything else leaves every file where it is.
+TEST_F(VaultReplaceTest, ReplacementRecordReadsOnlyWhatItWrites)
+{
+    using Record = VaultStore::ReplacementRecord;
+    auto bytes = [](const std::string &text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    const std::string header = "orvanta-vault-replacement 1\n";
+
+    Record written;
+    written.rollingBack = true;
+    written.entries = {{VaultStore::kWalletKey, "wallet-key.unusable-20250101T120000Z-2.bin"},
+                       {VaultStore::kMarker, "vault-v2.pre-0.2.4-20250101T120000Z.bin"}};
+    const auto serialized = written.serialize();
+    EXPECT_EQ(std::string(serialized.begin(), serialized.end()),
+              header + "back\nwallet-key.bin wallet-key.unusable-20250101T120000Z-2.bin\n"
+                       "vault-v2 vault-v2.pre-0.2.4-20250101T120000Z.bin\n");
+    const auto read = Record::parse(serialized);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->rollingBack);
+    ASSERT_EQ(read->entries.size(), 2u);
+    EXPECT_STREQ(read->entries[1].name, "vault-v2");
+    EXPECT_EQ(read->entries[1].copy, "vault-v2.pre-0.2.4-20250101T120000Z.bin");
+    EXPECT_TRUE(Record::parse(bytes(header + "forward\n")).has_value());
+
+    const std::string refused[] = {
+        "",
+        header,
+        "orvanta-vault-replacement 2\nforward\n",
+        header + "sideways\n",
+        header + "forward",
+        header + "forward\n\n",
+        header + "forward\nwallet-key.bin wallet-key.x.bin",
+        header + "forward\nwallet-key.bin ../wallet-key.x.bin\n",
+        header + "forward\nwallet-key.bin wallet-key.x/../../y.bin\n",
+        header + "forward\nwallet-key.bin wallet-key.new.bin\n",
+        header + "forward\nwallet-key.bin wallet-key.bin\n",
+        header + "forward\nwallet-key.bin wallet-key..bin\n",
+        header + "forward\nwallet-key.bin enclave-wrap.x.bin\n",
+        header + "forward\nwallet-key.bin wallet-key.x.txt\n",
+        header + "forward\nwallet-key.bin  wallet-key.x.bin\n",
+        header + "forward\nnotes.txt notes.x.txt\n",
+        header + "forward\nvault-v2 vault-v2.x.bin\nwallet-key.bin wallet-key.x.bin\n",
+        header + "forward\nwallet-key.bin wallet-key.x.bin\nwallet-key.bin wallet-key.y.bin\n",
+        header + "forward\nwallet-key.bin wallet-key." + std::string(300, 'x') + ".bin\n",
+    };
+    for (const std::string &text : refused)
+        EXPECT_FALSE(Record::parse(bytes(text)).has_value()) << text;
+
+    // Such a record in the folder moves nothing: the vault unlocks as it is.
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    writeBytes(at("wallet-key.elsewhere.bin"), {1, 2, 3});
+    writeBytes(at("replacement.journal"),
+               bytes(header + "forward\nwallet-key.bin wallet-key.new.bin\n"));
+    const auto before = snapshot(vaultDir());
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+    EXPECT_EQ(snapshot(vaultDir()), before);
 }
 
 TEST_F(VaultReplaceTest, MigrationMovesAnOlderVaultToANewKey)

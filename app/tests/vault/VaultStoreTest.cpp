@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <latch>
 #include <locale>
 #include <regex>
 
@@ -177,6 +178,70 @@ TEST_F(VaultStoreTest, UnlockFailuresFromRealCauses)
     EXPECT_EQ(toString(store.load("test")), kSecretA);
 }
 
+// Only a regular file is read at a vault path: a FIFO (which would block a plain open for ever), a
+// symbolic link (even to the right file) or a folder there is a damaged file.
+TEST_F(VaultStoreTest, SpecialFilesAtReadPathsAreDamaged)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const fs::path deviceKey = element->deviceKeyFile();
+    const fs::path keep = tmp.path() / "keep";
+    fs::create_directories(keep);
+
+    enum class Kind { fifo, link, folder };
+    const struct {
+        fs::path path;
+        VaultFailure::Kind failure;
+    } paths[] = {
+        {at("wallet-key.bin"), VaultFailure::corrupt},
+        {at("enclave-wrap.bin"), VaultFailure::corrupt},
+        // The device key's own file: damaged, so the key protected by it no longer works.
+        {deviceKey, VaultFailure::invalidated},
+    };
+    for (const auto &[path, failure] : paths) {
+        const fs::path real = keep / path.filename();
+        fs::rename(path, real);
+        for (Kind kind : {Kind::fifo, Kind::link, Kind::folder}) {
+            SCOPED_TRACE(path.filename().string() + " as " +
+                         (kind == Kind::fifo   ? "FIFO"
+                          : kind == Kind::link ? "link"
+                                               : "folder"));
+            if (kind == Kind::fifo)
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            else if (kind == Kind::link)
+                fs::create_symlink(real, path);
+            else
+                fs::create_directory(path);
+            presence->forget();
+            EXPECT_EQ(loadFailure(store), failure);
+            EXPECT_EQ(presence->confirmations(), 0u);
+            fs::remove(path);
+        }
+        fs::rename(real, path);
+    }
+
+    // The record of an unfinished replacement, read by every unlock, is not followed or waited for
+    // either. Followed, this one (going back from a replacement that had set nothing aside) would
+    // delete the vault's files.
+    const std::string goBack = "orvanta-vault-replacement 1\nback\n";
+    writeBytes(keep / "record", std::vector<std::uint8_t>(goBack.begin(), goBack.end()));
+    const fs::path record = at("replacement.journal");
+    for (Kind kind : {Kind::fifo, Kind::link, Kind::folder}) {
+        SCOPED_TRACE(kind == Kind::fifo ? "FIFO" : kind == Kind::link ? "link" : "folder");
+        if (kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+        else if (kind == Kind::link)
+            fs::create_symlink(keep / "record", record);
+        else
+            fs::create_directory(record);
+        const auto before = snapshot(vaultDir());
+        EXPECT_EQ(toString(store.load("test")), kSecretA);
+        EXPECT_EQ(snapshot(vaultDir()), before);
+        fs::remove(record);
+    }
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
 TEST_F(VaultStoreTest, KeyFromAnotherDeviceKeyIsInvalidated)
 {
     const VaultStore store = vault();
@@ -257,6 +322,73 @@ TEST_F(VaultStoreTest, SaveRefusalsTouchNothing)
     EXPECT_EQ(snapshot(deviceDir()), deviceBefore);
     EXPECT_TRUE(presence->asked().empty());
     EXPECT_EQ(toString(store.load("test")), kSecretA);
+}
+
+// Another writer puts a key file in place while a save is under way: the save's own file never
+// replaces it, and the save is refused as if the wallet had been there from the start.
+TEST_F(VaultStoreTest, SaveNeverReplacesAKeyFileThatAppearsMeanwhile)
+{
+    for (const char *name : {"enclave-wrap.bin", "wallet-key.bin"}) {
+        SCOPED_TRACE(name);
+        const VaultStore store(tmp.path() / name);
+        const fs::path target = store.file(name);
+        const std::vector<std::uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+        orvanta::files::setFaultHook(
+            [&](orvanta::files::Op op, orvanta::files::Phase phase, const fs::path &path) {
+                if (op == orvanta::files::Op::write && phase == orvanta::files::Phase::before &&
+                    path == target)
+                    writeBytes(target, theirs);
+            });
+        try {
+            store.save(kSecretA);
+            ADD_FAILURE() << "saved";
+        } catch (const VaultError &e) {
+            EXPECT_EQ(e.message(), "This computer already has a wallet. Remove it first.");
+        }
+        orvanta::files::setFaultHook(nullptr);
+        EXPECT_EQ(readBytes(target), theirs);
+        // No file of ours is left under another name.
+        for (const std::string &file : names(store.dir))
+            EXPECT_TRUE(file == name || file == "enclave-wrap.bin") << file;
+    }
+}
+
+// Two saves at once into one folder: one stores its key, the other is refused with the
+// wallet-exists message, and the vault unlocks to the key that was stored.
+TEST_F(VaultStoreTest, OfTwoSavesAtOnceOneIsRefused)
+{
+    // The device key exists already, so neither save asks for a password.
+    element->createKey(*element->makeAccessControl(orvanta::kAccessUserPresence));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const VaultStore store(tmp.path() / ("race-" + std::to_string(round)));
+        const char *secrets[2] = {kSecretA, kSecretB};
+        std::string outcome[2];
+        std::latch start(2);
+        std::vector<std::thread> savers;
+        for (int i = 0; i < 2; ++i)
+            savers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                try {
+                    VaultStore(store.dir).save(secrets[i]);
+                    outcome[i] = "saved";
+                } catch (const VaultError &e) {
+                    outcome[i] = e.message();
+                } catch (const std::exception &e) {
+                    outcome[i] = std::string("failed: ") + e.what();
+                }
+            });
+        for (std::thread &saver : savers)
+            saver.join();
+
+        const int winner = outcome[0] == "saved" ? 0 : 1;
+        EXPECT_EQ(outcome[winner], "saved");
+        EXPECT_EQ(outcome[1 - winner], "This computer already has a wallet. Remove it first.");
+        EXPECT_EQ(loadFailure(store), std::nullopt);
+        EXPECT_EQ(toString(store.load("test")), secrets[winner]);
+        EXPECT_EQ(names(store.dir),
+                  (std::vector<std::string>{"enclave-wrap.bin", "vault-v2", "wallet-key.bin"}));
+    }
 }
 
 TEST_F(VaultStoreTest, NoSecureElementComesFirst)
@@ -344,28 +476,38 @@ TEST_F(VaultStoreTest, SetAsideNamesAndCollisions)
     EXPECT_EQ(loadFailure(store), VaultFailure::missing);
 }
 
-TEST_F(VaultStoreTest, SetAsideCollisionFailsOnThatFileOnly)
+// A copy of the same name from the same second (another set-aside in that second) is never
+// touched: the new copies take the first suffix free for all of them, keeping tag and stamp.
+TEST_F(VaultStoreTest, SetAsideNamesStayUniqueWithinOneSecond)
 {
     const VaultStore store = vault();
-    store.save(kSecretA);
     const auto noon = utc(2025, 1, 1, 12, 0, 0);
-    const fs::path existing = at("enclave-wrap.unusable-20250101T120000Z.bin");
-    writeBytes(existing, {'o', 'l', 'd'});
-    const auto wrap = readBytes(at("enclave-wrap.bin"));
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    store.save(kSecretA);
+    writeBytes(at("enclave-wrap.unusable-20250101T120000Z.bin"), old);
+    // Taken for one file only: the suffix is still one for all three copies.
+    writeBytes(at("vault-v2.unusable-20250101T120000Z-2.bin"), old);
 
-    try {
-        store.setAside("unusable", noon);
-        FAIL() << "set aside over an existing copy";
-    } catch (const orvanta::PlatformError &e) {
-        EXPECT_EQ(e.domain(), orvanta::kPosixErrorDomain);
-        EXPECT_EQ(e.code(), EEXIST);
-    }
-    // The earlier file stays moved; the clashing one is where it was; the old copy is intact.
-    EXPECT_FALSE(fs::exists(at("wallet-key.bin")));
-    EXPECT_TRUE(fs::exists(at("wallet-key.unusable-20250101T120000Z.bin")));
-    EXPECT_EQ(readBytes(at("enclave-wrap.bin")), wrap);
-    EXPECT_EQ(readBytes(existing), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    EXPECT_TRUE(fs::exists(at("vault-v2")));
+    const auto first = store.setAside("unusable", noon);
+    EXPECT_EQ(first, (std::vector<fs::path>{at("wallet-key.unusable-20250101T120000Z-3.bin"),
+                                            at("enclave-wrap.unusable-20250101T120000Z-3.bin"),
+                                            at("vault-v2.unusable-20250101T120000Z-3.bin")}));
+    store.save(kSecretB);
+    const auto second = store.setAside("unusable", noon);
+    EXPECT_EQ(second, (std::vector<fs::path>{at("wallet-key.unusable-20250101T120000Z-4.bin"),
+                                             at("enclave-wrap.unusable-20250101T120000Z-4.bin"),
+                                             at("vault-v2.unusable-20250101T120000Z-4.bin")}));
+    EXPECT_EQ(readBytes(at("enclave-wrap.unusable-20250101T120000Z.bin")), old);
+    EXPECT_EQ(readBytes(at("vault-v2.unusable-20250101T120000Z-2.bin")), old);
+    for (const auto &copy : first)
+        EXPECT_EQ(modeOf(copy), 0600u);
+
+    // Each set of copies still holds its wallet.
+    store.putBack(first);
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+    store.remove();
+    store.putBack(second);
+    EXPECT_EQ(toString(store.load("test")), kSecretB);
 }
 
 TEST(VaultStamp, IsUtcWhateverTheZoneAndLocale)
