@@ -22,10 +22,7 @@ using namespace orvanta;
 class GivenPassword final : public UserPresence {
 public:
     explicit GivenPassword(SecureString password) : password_(std::move(password)) {}
-    Answer ask(Request, const std::string &) override
-    {
-        return {Outcome::approved, password_};
-    }
+    Answer ask(Request, const std::string &) override { return {Outcome::approved, password_}; }
 
 private:
     SecureString password_;
