@@ -10,9 +10,9 @@
 #include "platform/SingleInstance.h"
 #include "vault/PresencePrompt.h"
 #include "vault/SecureElement.h"
-#include "vault/VaultStore.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -170,13 +170,15 @@ int main(int argc, char **argv)
     if (parser.isSet(kTrustCaOption))
         environment.api.caCertificates = trustedAuthorities(parser.value(kTrustCaOption));
 
-    // One program per profile: the settings file and the vault folder.
+    // One program per profile: its settings file, and the data home that holds the vault and the
+    // device key. Nothing of the vault is touched before the profile is ours.
     const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtimeDir.isEmpty())
         stop(QStringLiteral("no runtime folder for the lock of the profile"));
-    SingleInstance instance(
-        {environment.settingsFile, QString::fromStdString(environment.vaultDir.string())},
-        runtimeDir);
+    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath();
+    SingleInstance instance({environment.settingsFile, dataHome}, runtimeDir);
     switch (instance.claim()) {
     case SingleInstance::Claim::first: break;
     case SingleInstance::Claim::running:

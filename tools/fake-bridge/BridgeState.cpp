@@ -58,6 +58,24 @@ void BridgeState::removeOverride(const QByteArray &method, const QByteArray &pat
     overrides_.remove(method + ' ' + path);
 }
 
+void BridgeState::reset()
+{
+    info = {};
+    status = {};
+    orvantaViews.clear();
+    dogecoinViews.clear();
+    watchable.clear();
+    deposits.clear();
+    pegOuts.clear();
+    orvantaRawTxs.clear();
+    dogecoinRawTxs.clear();
+    depositAddresses.clear();
+    broadcasts.clear();
+    broadcastAnswer = {};
+    overrides_.clear();
+    seen_.clear();
+}
+
 int BridgeState::count(const QByteArray &method, const QByteArray &path) const
 {
     int n = 0;
@@ -92,7 +110,8 @@ std::optional<Answer> BridgeState::answer(const FakeBridge::Request &request)
             return Answer::json(200, json(status));
         if (path == "api/events")
             return Answer::eventStream();
-        const auto fromMap = [&](const QByteArray &prefix, const auto &map) -> std::optional<Answer> {
+        const auto fromMap = [&](const QByteArray &prefix,
+                                 const auto &map) -> std::optional<Answer> {
             if (!path.startsWith(prefix))
                 return std::nullopt;
             const auto it = map.constFind(idAfter(path, prefix));
@@ -108,8 +127,8 @@ std::optional<Answer> BridgeState::answer(const FakeBridge::Request &request)
             return a;
         if (auto a = fromMap("api/pegout/", pegOuts))
             return a;
-        const auto rawTx = [&](const QByteArray &prefix, const QHash<QString, QString> &txs)
-            -> std::optional<Answer> {
+        const auto rawTx = [&](const QByteArray &prefix,
+                               const QHash<QString, QString> &txs) -> std::optional<Answer> {
             if (!path.startsWith(prefix))
                 return std::nullopt;
             const auto it = txs.constFind(idAfter(path, prefix));
@@ -126,9 +145,9 @@ std::optional<Answer> BridgeState::answer(const FakeBridge::Request &request)
 
     if (method == "POST") {
         if (path == "api/tx" || path == "api/doge/tx") {
-            const Broadcast broadcast{
-                path == "api/tx" ? QStringLiteral("orvanta") : QStringLiteral("dogecoin"),
-                field(request.body, "hex")};
+            const Broadcast broadcast{path == "api/tx" ? QStringLiteral("orvanta")
+                                                       : QStringLiteral("dogecoin"),
+                                      field(request.body, "hex")};
             broadcasts.append(broadcast);
             if (broadcastAnswer)
                 return broadcastAnswer(broadcast);
@@ -145,8 +164,7 @@ std::optional<Answer> BridgeState::answer(const FakeBridge::Request &request)
             const auto it = depositAddresses.constFind(field(request.body, "address"));
             if (it == depositAddresses.constEnd())
                 return notFound();
-            return Answer::json(200,
-                                json(QJsonObject{{QStringLiteral("depositAddress"), *it}}));
+            return Answer::json(200, json(QJsonObject{{QStringLiteral("depositAddress"), *it}}));
         }
     }
     return notFound();

@@ -57,6 +57,8 @@ public:
     // The answer to every request for `path` with `method` until removed.
     void override(const QByteArray &method, const QByteArray &path, FakeBridge::Answer answer);
     void removeOverride(const QByteArray &method, const QByteArray &path);
+    // Forgets every record, override, broadcast and request seen.
+    void reset();
     // How many requests for `path` (or any path under it, when it ends with "/") have arrived.
     int count(const QByteArray &method, const QByteArray &path) const;
 

@@ -115,7 +115,8 @@ public:
     // temporary folders, a bridge of their own and shorter waits.
     struct Environment {
         QString settingsFile = SettingsStore::defaultFilePath();
-        std::filesystem::path vaultDir = VaultStore::shared().dir;
+        // None: the folder of the application's one vault (VaultStore::shared).
+        std::optional<std::filesystem::path> vaultDir;
         // The bridge requests' transport; the event stream trusts the same authorities.
         API::Options api;
         std::chrono::milliseconds pollInterval{15'000};
@@ -138,7 +139,8 @@ public:
     explicit AppModel(QObject *parent = nullptr);
     explicit AppModel(Environment environment, QObject *parent = nullptr);
     // Stops both loops: every coroutine of the model ends, from the event loop, without touching
-    // it again.
+    // it again. Waits for a vault job that is running: the application shuts its presence prompt
+    // down first (PresencePrompt::shutDown), so that no job still waits for the user.
     ~AppModel() override;
 
     // Expires once the model is gone and every coroutine it started has ended.

@@ -64,7 +64,13 @@ struct ModelCall::State {
         QJSEngine *engine = owner ? qjsEngine(owner.data()) : nullptr;
         if (!engine || !callback.isCallable())
             return;
-        callback.call({engine->toScriptValue(outcome())});
+        // A plain JavaScript object: {ok, message, value}.
+        const Outcome o = outcome();
+        QJSValue result = engine->newObject();
+        result.setProperty(QStringLiteral("ok"), o.ok);
+        result.setProperty(QStringLiteral("message"), o.message);
+        result.setProperty(QStringLiteral("value"), engine->toScriptValue(o.value));
+        callback.call({result});
     }
 
     void finish()

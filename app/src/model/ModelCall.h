@@ -1,7 +1,7 @@
 // How the caller of a model operation learns how it ended. Operations that views start return a
 // ModelCall: C++ awaits result() and gets the value or the operation's own exception; QML calls
-// then(callback) and the callback receives an Outcome with `ok`, the error's text as `message`
-// and the result as `value`:
+// then(callback) and the callback receives a JavaScript object with the fields of an Outcome:
+// `ok`, the error's text as `message` and the result as `value`:
 //
 //     model.prepareSend(to, amount, "dogecoin").then(function (r) { if (!r.ok) show(r.message) })
 //

@@ -5,7 +5,10 @@
 
 namespace orvanta {
 
-SettingsStore::SettingsStore(const QString &filePath) : settings_(filePath, QSettings::IniFormat) {}
+SettingsStore::SettingsStore(const QString &filePath)
+    : filePath_(filePath), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+}
 
 QString SettingsStore::defaultFilePath()
 {
@@ -15,12 +18,12 @@ QString SettingsStore::defaultFilePath()
 
 QString SettingsStore::filePath() const
 {
-    return settings_.fileName();
+    return filePath_;
 }
 
 std::optional<QString> SettingsStore::text(const QString &key) const
 {
-    const QVariant value = settings_.value(key);
+    const QVariant value = settings_->value(key);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
@@ -28,7 +31,7 @@ std::optional<QString> SettingsStore::text(const QString &key) const
 
 std::optional<bool> SettingsStore::flag(const QString &key) const
 {
-    const QVariant value = settings_.value(key);
+    const QVariant value = settings_->value(key);
     // The file holds a flag as the text "true" or "false"; a fresh write holds a bool.
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
@@ -44,7 +47,7 @@ std::optional<bool> SettingsStore::flag(const QString &key) const
 
 std::optional<QByteArray> SettingsStore::data(const QString &key) const
 {
-    const QVariant value = settings_.value(key);
+    const QVariant value = settings_->value(key);
     if (value.typeId() != QMetaType::QByteArray)
         return std::nullopt;
     return value.toByteArray();
@@ -52,33 +55,40 @@ std::optional<QByteArray> SettingsStore::data(const QString &key) const
 
 bool SettingsStore::contains(const QString &key) const
 {
-    return settings_.contains(key);
+    return settings_->contains(key);
 }
 
 void SettingsStore::setText(const QString &key, const QString &value)
 {
-    settings_.setValue(key, value);
+    settings_->setValue(key, value);
 }
 
 void SettingsStore::setFlag(const QString &key, bool value)
 {
-    settings_.setValue(key, value);
+    settings_->setValue(key, value);
 }
 
 void SettingsStore::setData(const QString &key, const QByteArray &value)
 {
-    settings_.setValue(key, value);
+    settings_->setValue(key, value);
 }
 
 void SettingsStore::remove(const QString &key)
 {
-    settings_.remove(key);
+    settings_->remove(key);
 }
 
 bool SettingsStore::sync()
 {
-    settings_.sync();
-    return settings_.status() == QSettings::NoError;
+    if (settings_->status() != QSettings::NoError) {
+        // A QSettings keeps the first error it met for good. A fresh one on the same file reports
+        // on this write alone, and keeps what is pending: within the process, every QSettings of
+        // one file shares its unwritten changes. It is made before the old one goes.
+        auto fresh = std::make_unique<QSettings>(filePath_, QSettings::IniFormat);
+        settings_.swap(fresh);
+    }
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
 }
 
 } // namespace orvanta

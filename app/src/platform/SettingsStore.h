@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace orvanta {
@@ -36,11 +37,13 @@ public:
     void setData(const QString &key, const QByteArray &value);
     void remove(const QString &key);
 
-    // Writes every pending change to the file. False when they could not be stored.
+    // Writes every pending change to the file. False when they could not be stored; a later call
+    // reports on its own write again.
     bool sync();
 
 private:
-    QSettings settings_;
+    QString filePath_;
+    std::unique_ptr<QSettings> settings_;
 };
 
 } // namespace orvanta

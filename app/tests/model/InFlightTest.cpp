@@ -70,21 +70,41 @@ TEST_F(InFlight, ReconciliationAgainstEachNetworksHistory)
         return HistoryEntry{id, "-1", confirmations, std::nullopt};
     };
     const Case cases[] = {
-        {"confirmed in its network's history", inFlight(txid('1'), "dogecoin", now),
-         Network::dogecoin, {listed(txid('1'), 1)}, true},
-        {"confirmed in the other network's history", inFlight(txid('1'), "dogecoin", now),
-         Network::orvanta, {listed(txid('1'), 1)}, false},
-        {"listed twice: the first value counts", inFlight(txid('2'), "orvanta", now),
-         Network::orvanta, {listed(txid('2'), 0), listed(txid('2'), 2)}, false},
+        {"confirmed in its network's history",
+         inFlight(txid('1'), "dogecoin", now),
+         Network::dogecoin,
+         {listed(txid('1'), 1)},
+         true},
+        {"confirmed in the other network's history",
+         inFlight(txid('1'), "dogecoin", now),
+         Network::orvanta,
+         {listed(txid('1'), 1)},
+         false},
+        {"listed twice: the first value counts",
+         inFlight(txid('2'), "orvanta", now),
+         Network::orvanta,
+         {listed(txid('2'), 0), listed(txid('2'), 2)},
+         false},
         {"listed with 0 confirmations, three hours old",
-         inFlight(txid('3'), "orvanta", now - 3 * 3600), Network::orvanta,
-         {listed(txid('3'), 0)}, false},
-        {"unlisted, exactly an hour old", inFlight(txid('4'), "orvanta", now - 3600),
-         Network::orvanta, {}, false},
-        {"unlisted, an hour and a second old", inFlight(txid('5'), "orvanta", now - 3601),
-         Network::orvanta, {listed(txid('0'), 5)}, true},
-        {"unlisted on the other network, a day old", inFlight(txid('6'), "dogecoin", now - 86400),
-         Network::orvanta, {}, false},
+         inFlight(txid('3'), "orvanta", now - 3 * 3600),
+         Network::orvanta,
+         {listed(txid('3'), 0)},
+         false},
+        {"unlisted, exactly an hour old",
+         inFlight(txid('4'), "orvanta", now - 3600),
+         Network::orvanta,
+         {},
+         false},
+        {"unlisted, an hour and a second old",
+         inFlight(txid('5'), "orvanta", now - 3601),
+         Network::orvanta,
+         {listed(txid('0'), 5)},
+         true},
+        {"unlisted on the other network, a day old",
+         inFlight(txid('6'), "dogecoin", now - 86400),
+         Network::orvanta,
+         {},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +123,8 @@ TEST_F(InFlight, AtMostFiftyRecordsAreStored)
 {
     AppModel &model = makeModel();
     for (int i = 0; i < 51; ++i)
-        model.recordOutgoing(inFlight(QString("%1").arg(i, 64, 10, QLatin1Char('0')), "orvanta", i));
+        model.recordOutgoing(
+            inFlight(QString("%1").arg(i, 64, 10, QLatin1Char('0')), "orvanta", i));
     ASSERT_EQ(model.outgoing().size(), 51);
     EXPECT_EQ(model.outgoing().first().time, 50) << "newest first";
     const auto list = decodeOutgoingList(stored("outgoing."));
@@ -182,20 +203,44 @@ TEST_F(InFlight, WithdrawalPolling)
     };
     const QString to8 = kReserveAddress.left(8);
     const Case cases[] = {
-        {"unknown while sending keeps sending", withdrawal(txid('1'), "sending"),
-         QJsonObject{{"status", "unknown"}, {"pays", "4.9"}}, "sending", "4.9", true, {}},
-        {"unknown after sending is unknown", withdrawal(txid('2'), "queued"),
-         QJsonObject{{"status", "unknown"}}, "unknown", std::nullopt, true, {}},
+        {"unknown while sending keeps sending",
+         withdrawal(txid('1'), "sending"),
+         QJsonObject{{"status", "unknown"}, {"pays", "4.9"}},
+         "sending",
+         "4.9",
+         true,
+         {}},
+        {"unknown after sending is unknown",
+         withdrawal(txid('2'), "queued"),
+         QJsonObject{{"status", "unknown"}},
+         "unknown",
+         std::nullopt,
+         true,
+         {}},
         {"newly paid, pays absent", withdrawal(txid('3'), "sending"),
          QJsonObject{{"status", "paid"}, {"paymentTxid", txid('e')}, {"paymentConfirmations", 0}},
          "paid", std::nullopt, true, "0 DOGE is on its way to " + to8 + "\u2026 on Dogecoin."},
         {"paid before, no confirmation yet: polled, not told again",
-         withdrawal(txid('4'), "paid", 0), QJsonObject{{"status", "paid"}, {"pays", "3"}}, "paid",
-         "3", true, {}},
-        {"paid and confirmed: never polled again", withdrawal(txid('5'), "paid", 2),
-         QJsonObject{{"status", "queued"}}, "paid", std::nullopt, false, {}},
-        {"a failed request changes nothing", withdrawal(txid('6'), "queued"), std::nullopt,
-         "queued", std::nullopt, true, {}},
+         withdrawal(txid('4'), "paid", 0),
+         QJsonObject{{"status", "paid"}, {"pays", "3"}},
+         "paid",
+         "3",
+         true,
+         {}},
+        {"paid and confirmed: never polled again",
+         withdrawal(txid('5'), "paid", 2),
+         QJsonObject{{"status", "queued"}},
+         "paid",
+         std::nullopt,
+         false,
+         {}},
+        {"a failed request changes nothing",
+         withdrawal(txid('6'), "queued"),
+         std::nullopt,
+         "queued",
+         std::nullopt,
+         true,
+         {}},
     };
     AppModel &model = walletModel();
     for (const Case &c : cases) {
@@ -261,8 +306,7 @@ TEST_F(InFlight, NotificationsReachTheDesktopServiceOverDBus)
     auto model = std::make_unique<AppModel>(e);
     ASSERT_TRUE(await(model->importKey(kKeyA)).ok());
     settleRefreshes(*model);
-    state.deposits.insert(address,
-                          QJsonArray{depositJson(txid('a'), 0, "10", "credited", "9.75")});
+    state.deposits.insert(address, QJsonArray{depositJson(txid('a'), 0, "10", "credited", "9.75")});
     EXPECT_TRUE(await(model->requestRefresh()).ok());
 
     ASSERT_TRUE(waitFor([&] { return service.received.size() == 1; }));

@@ -90,7 +90,8 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
         // every-write ones.
         int told;
     };
-    BackupPrompt prompt{QUuid::createUuid(), secure("QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot")};
+    BackupPrompt prompt{QUuid::createUuid(),
+                        secure("QNcdLVw8fHkixm6NNyN6nVwxKek4u7qrioRbQmjxac5TVoTtZuot")};
     PendingPayment payment;
     payment.id = QUuid::createUuid();
     const std::vector<Case> cases = {
@@ -113,7 +114,10 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
         {"vaultProblem", [&] { model.setVaultProblem(VaultFailure::missing); }, 1},
         {"depositAddress", [&] { model.setDepositAddress(QString("A1")); }, 1},
         {"knownDepositStatus",
-         [&] { model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}}); }, 1},
+         [&] {
+             model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}});
+         },
+         1},
     };
     const QMetaObject *meta = model.metaObject();
     for (const Case &c : cases) {

@@ -1,8 +1,8 @@
 // The model's records on their own: the stored JSON forms of the two lists (what is written, what
 // reads and what makes a list unreadable), the reference date, the payment texts and the sync
 // percentage.
-#include "model/AppModel.h"
 #include "model/Records.h"
+#include "model/AppModel.h"
 #include "support/Printing.h"
 
 #include <QJsonArray>
@@ -19,7 +19,8 @@ using namespace orvanta;
 
 namespace {
 
-const QString kTxid = QStringLiteral("4a5e1e4baab89f3a32518a88c31bc87f618f76673e2cc77ab2127b7afdeda33b");
+const QString kTxid =
+    QStringLiteral("4a5e1e4baab89f3a32518a88c31bc87f618f76673e2cc77ab2127b7afdeda33b");
 
 Outgoing sampleOutgoing()
 {
@@ -106,8 +107,7 @@ TEST(StoredLists, WhatReadsAndWhatMakesAListUnreadable)
         QByteArray json;
         bool readable;
     };
-    const QByteArray good =
-        R"({"txid":"t","to":"D","amount":"1","time":1,"status":"sending"})";
+    const QByteArray good = R"({"txid":"t","to":"D","amount":"1","time":1,"status":"sending"})";
     const Case cases[] = {
         {"empty list", "[]", true},
         {"keys in any order, unknown keys ignored",
@@ -198,12 +198,20 @@ TEST(PaymentTexts, SyncPercentNeverFailsOnStrangeNumbers)
         const char *percent;
     };
     const Case cases[] = {
-        {0.4567, "45"},  {0.999, "99"},  {1.0, "100"}, {0.0, "0"},
-        {1.5, "150"},    {-0.019, "-1"}, {std::nan(""), "0"},
-        {inf, "100"},    {-inf, "0"},    {1e300, "100"}, {-1e300, "0"},
-        {9.3e16, "100"}, {std::numeric_limits<double>::max(), "100"},
+        {0.4567, "45"},
+        {0.999, "99"},
+        {1.0, "100"},
+        {0.0, "0"},
+        {1.5, "150"},
+        {-0.019, "-1"},
+        {std::nan(""), "0"},
+        {inf, "100"},
+        {-inf, "0"},
+        {1e300, "100"},
+        {-1e300, "0"},
+        {9.3e16, "100"},
+        {std::numeric_limits<double>::max(), "100"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AppModel::syncPercent(c.progress), QString::fromLatin1(c.percent))
-            << c.progress;
+        EXPECT_EQ(AppModel::syncPercent(c.progress), QString::fromLatin1(c.percent)) << c.progress;
 }

@@ -16,7 +16,8 @@ class Refresh : public ModelFixture {};
 TEST_F(Refresh, ThreeDataLinesDuringARefreshGiveExactlyOneMoreRun)
 {
     AppModel &model = makeModel();
-    ASSERT_TRUE(waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
 
     state.override("GET", "api/status", Answer::held());
     const int before = state.count("GET", "api/status");
@@ -74,15 +75,16 @@ TEST_F(Refresh, AStreamNotAnsweredWith200IsRetriedWhileThePollLoopRefreshes)
 TEST_F(Refresh, OnlyLinesThatBeginWithDataAskForARefresh)
 {
     AppModel &model = makeModel();
-    ASSERT_TRUE(waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
     struct Case {
         const char *lines;
         bool refreshes;
     };
     const Case cases[] = {
-        {"data\n", false},       {" data: x\n", false},   {"event: data:\n", false},
-        {"Data: x\n", false},    {": data:\n\n", false},  {"data:\n", true},
-        {"data:x\r\n", true},    {"id: 1\rdata: y\r", true},
+        {"data\n", false},    {" data: x\n", false},      {"event: data:\n", false},
+        {"Data: x\n", false}, {": data:\n\n", false},     {"data:\n", true},
+        {"data:x\r\n", true}, {"id: 1\rdata: y\r", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
@@ -102,7 +104,8 @@ TEST_F(Refresh, WhileStreamingThePollLoopFetchesOnlyTheStatus)
 {
     pollInterval = 100ms;
     AppModel &model = makeModel();
-    ASSERT_TRUE(waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return model.streaming() && model.status() && !model.refreshing(); }));
     const int infos = state.count("GET", "api/info");
 
     // A failing status while the stream is open: status and connectionError keep their values.
@@ -152,17 +155,19 @@ TEST_F(Refresh, TheDogecoinStepAndItsNotes)
     struct Case {
         const char *name;
         std::function<void(const QString &address)> bridgeDoes;
-        bool dogeAfter;         // doge present after the refresh
-        bool dogeIsTheOldView;  // ... and still the view of before
-        QString note;           // the note, or its beginning when `notePrefix`
+        bool dogeAfter;        // doge present after the refresh
+        bool dogeIsTheOldView; // ... and still the view of before
+        QString note;          // the note, or its beginning when `notePrefix`
         bool notePrefix = false;
     };
     const QString confirmedLater = "42";
     const std::vector<Case> cases = {
         {"found", [&](const QString &) {}, true, false, {}},
         {"not watched yet, then found after the watch",
-         [&](const QString &a) { state.watchable.insert(a, state.dogecoinViews.take(a)); }, true,
-         false, {}},
+         [&](const QString &a) { state.watchable.insert(a, state.dogecoinViews.take(a)); },
+         true,
+         false,
+         {}},
         {"not watched, and still unknown after the watch",
          [&](const QString &a) { state.dogecoinViews.remove(a); }, false, false, watching},
         {"node catching up",

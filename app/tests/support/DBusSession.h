@@ -114,8 +114,8 @@ public:
             signatures.append(message.signature());
         }
         if (refuse)
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                                     QStringLiteral("refused")));
+            connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("refused")));
         else
             connection.send(message.createReply(QVariant::fromValue(uint(received.size()))));
         return true;

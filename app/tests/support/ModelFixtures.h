@@ -40,16 +40,15 @@ public:
         QString title;
         QString body;
     };
-    void post(const QString &title, const QString &body) override
-    {
-        posted.append({title, body});
-    }
+    void post(const QString &title, const QString &body) override { posted.append({title, body}); }
     QList<Posted> posted;
 };
 
 // Keys whose addresses the tests know.
-inline const QString kKeyA = QStringLiteral("3b1f6c0a9e4d2b7c8a5f0e1d3c2b4a69788796a5b4c3d2e1f00112233445566a");
-inline const QString kKeyB = QStringLiteral("a0b1c2d3e4f5061728394a5b6c7d8e9fa0b1c2d3e4f5061728394a5b6c7d8e9f");
+inline const QString kKeyA =
+    QStringLiteral("3b1f6c0a9e4d2b7c8a5f0e1d3c2b4a69788796a5b4c3d2e1f00112233445566a");
+inline const QString kKeyB =
+    QStringLiteral("a0b1c2d3e4f5061728394a5b6c7d8e9fa0b1c2d3e4f5061728394a5b6c7d8e9f");
 
 inline SecureString secure(const QString &text)
 {
@@ -101,8 +100,8 @@ inline Funding funding(const QString &script, const std::vector<std::uint64_t> &
         tx.insert(tx.end(), scriptBytes.begin(), scriptBytes.end());
     }
     tx.insert(tx.end(), 4, 0);
-    const QString hex =
-        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tx.data()), qsizetype(tx.size())).toHex());
+    const QString hex = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(tx.data()), qsizetype(tx.size())).toHex());
     return {hex, BridgeState::transactionId(hex)};
 }
 
@@ -134,7 +133,7 @@ inline QJsonObject viewJson(const QString &address, const QJsonArray &utxos = {}
 inline QJsonObject depositJson(const QString &txid, qint64 vout, const QString &amount,
                                const QString &status, const QString &credited = {})
 {
-    QJsonObject d{{"txid", txid},   {"vout", vout},     {"amount", amount},
+    QJsonObject d{{"txid", txid},       {"vout", vout},  {"amount", amount},
                   {"confirmations", 3}, {"required", 6}, {"status", status}};
     if (!credited.isEmpty())
         d.insert("credited", credited);
@@ -147,7 +146,8 @@ inline QJsonObject infoJson()
             {"orvantaNetwork", "orvanta"},
             {"pegAddress", kPegAddress},
             {"reserveAddress", kReserveAddress},
-            {"signers", QJsonObject{{"required", 2}, {"publicKeys", QJsonArray::fromStringList(kSignerKeys)}}},
+            {"signers",
+             QJsonObject{{"required", 2}, {"publicKeys", QJsonArray::fromStringList(kSignerKeys)}}},
             {"depositConfirmations", 6},
             {"vmFee", "0.01"},
             {"dogeFee", "1"},
@@ -244,7 +244,8 @@ protected:
         e.settingsFile = settingsFile();
         e.vaultDir = vaultDir();
         e.api.caCertificates = {authority.certificate()};
-        e.api.timeout = 5s;
+        e.api.timeout = apiTimeout;
+        e.api.maxAnswerBytes = maxAnswerBytes;
         e.pollInterval = pollInterval;
         e.reconnectDelay = 100ms;
         e.refreshSoonDelay = 100ms;
@@ -343,6 +344,8 @@ protected:
     std::shared_ptr<double> clock = std::make_shared<double>(760'000'000.0);
     std::chrono::milliseconds pollInterval = 60s;
     std::chrono::milliseconds streamSilence = 5s;
+    std::chrono::milliseconds apiTimeout = 5s;
+    qint64 maxAnswerBytes = 256 * 1024;
 
 private:
     std::vector<std::unique_ptr<AppModel>> models_;

@@ -1,0 +1,190 @@
+// What one refresh costs the GUI thread once the network has answered: storing the status, both
+// address views and the deposits, and the bookkeeping that follows each (reconciling the payments
+// in flight against each network's history, the deposit statuses, the saved withdrawals), with
+// address views of 1,000 history entries each and 1,000 deposits.
+//
+// The answers are served from memory. "StoreAndReconcile" starts from the records; "ReadStore
+// AndReconcile" also reads them from their JSON bodies, as the bridge client does on the GUI
+// thread when an answer arrives. The steps are the refresh's, in its order.
+#include "bridge/BridgeModel.h"
+#include "model/AppModel.h"
+#include "platform/Notifier.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace {
+
+using namespace orvanta;
+using nlohmann::json;
+
+constexpr int kEntries = 1'000;
+const QString kAddress = QStringLiteral("DFpN6QqFfUm3gKNaxN6tNcab1FArL9cZLE");
+
+std::string hex64(int i, char tag)
+{
+    std::string id(64, tag);
+    const std::string n = std::to_string(i);
+    id.replace(64 - n.size(), n.size(), n);
+    return id;
+}
+
+QByteArray viewBody(char tag)
+{
+    json history = json::array();
+    json utxos = json::array();
+    for (int i = 0; i < kEntries; ++i) {
+        history.push_back({{"txid", hex64(i, tag)},
+                           {"net", "-1.5"},
+                           {"confirmations", i % 7},
+                           {"time", 1'700'000'000 + i}});
+    }
+    for (int i = 0; i < 50; ++i) {
+        utxos.push_back({{"txid", hex64(i, tag)},
+                         {"vout", 0},
+                         {"value", "100000000"},
+                         {"script", "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac"},
+                         {"confirmations", 3}});
+    }
+    return QByteArray::fromStdString(json{
+        {"address", kAddress.toStdString()},
+        {"confirmed", "123.45"},
+        {"pending", "0"},
+        {"utxos", utxos},
+        {"history", history}}.dump());
+}
+
+QByteArray depositsBody()
+{
+    json deposits = json::array();
+    for (int i = 0; i < kEntries; ++i) {
+        deposits.push_back({{"txid", hex64(i, 'd')},
+                            {"vout", i % 3},
+                            {"amount", "12.5"},
+                            {"confirmations", 6},
+                            {"required", 6},
+                            {"status", i % 2 ? "credited" : "confirming"},
+                            {"credited", "12.4"}});
+    }
+    return QByteArray::fromStdString(deposits.dump());
+}
+
+const QByteArray kStatus = R"({"orvantaHeight":1234567,"dogecoinHeight":5123456})";
+
+class Silent final : public Notifier {
+public:
+    void post(const QString &, const QString &) override {}
+};
+
+// A model on a temporary settings file, a bridge that is never reached, and a wallet address,
+// with 50 payments in flight on each network (none of them in either history) and 20
+// withdrawals.
+struct Fixture {
+    Fixture()
+    {
+        AppModel::Environment e;
+        e.settingsFile = folder.path() + QStringLiteral("/settings.conf");
+        // A server nobody listens on: nothing here waits for the network.
+        QSettings(e.settingsFile, QSettings::IniFormat)
+            .setValue(QStringLiteral("server"), QStringLiteral("https://127.0.0.1:1/"));
+        e.vaultDir = (folder.path() + QStringLiteral("/vault")).toStdString();
+        e.notifier = std::make_shared<Silent>();
+        e.clock = [] { return 760'000'000.0; };
+        model = std::make_unique<AppModel>(e);
+        model->setAddress(kAddress);
+        QList<Outgoing> outgoing;
+        for (int i = 0; i < 100; ++i) {
+            Outgoing o;
+            o.txid = QString::fromStdString(hex64(i, 'f'));
+            o.network = i % 2 ? QStringLiteral("orvanta") : QStringLiteral("dogecoin");
+            o.kind = QStringLiteral("send");
+            o.to = kAddress;
+            o.amount = 1;
+            o.spent = {o.txid + QStringLiteral(":0")};
+            o.time = 760'000'000.0;
+            outgoing.append(o);
+        }
+        model->setOutgoing(outgoing);
+        QList<Withdrawal> withdrawals;
+        for (int i = 0; i < 20; ++i) {
+            Withdrawal w;
+            w.txid = QString::fromStdString(hex64(i, 'e'));
+            w.to = kAddress;
+            w.amount = QStringLiteral("500000000");
+            w.status = QStringLiteral("paid");
+            w.paymentConfirmations = 3;
+            withdrawals.append(w);
+        }
+        model->setWithdrawals(withdrawals);
+    }
+
+    // The refresh's storing steps after its answers, in its order.
+    void store(BridgeStatus status, AddressView vm, AddressView doge, QList<DepositEntry> deposits)
+    {
+        model->setStatus(std::move(status));
+        model->setConnectionError(std::nullopt);
+        model->setVm(std::move(vm));
+        model->reconcileOutgoing(Network::orvanta, model->vm()->history);
+        model->setDoge(std::move(doge));
+        model->setDogeNote(std::nullopt);
+        model->reconcileOutgoing(Network::dogecoin, model->doge()->history);
+        model->setDeposits(std::move(deposits));
+        model->notifyDeposits();
+        model->saveWithdrawals();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<AppModel> model;
+};
+
+void StoreAndReconcile(benchmark::State &state)
+{
+    Fixture f;
+    const BridgeStatus status = readBridgeStatus(kStatus);
+    const AddressView vm = readAddressView(viewBody('a'));
+    const AddressView doge = readAddressView(viewBody('b'));
+    const QList<DepositEntry> deposits = readDeposits(depositsBody());
+    for (auto _ : state) {
+        f.store(status, vm, doge, deposits);
+        benchmark::DoNotOptimize(f.model->outgoing().size());
+    }
+    if (f.model->outgoing().size() != 100 || f.model->deposits().size() != kEntries)
+        state.SkipWithError("the refresh did not store what it should");
+}
+
+void ReadStoreAndReconcile(benchmark::State &state)
+{
+    Fixture f;
+    const QByteArray vmBody = viewBody('a');
+    const QByteArray dogeBody = viewBody('b');
+    const QByteArray depositBody = depositsBody();
+    for (auto _ : state) {
+        f.store(readBridgeStatus(kStatus), readAddressView(vmBody), readAddressView(dogeBody),
+                readDeposits(depositBody));
+        benchmark::DoNotOptimize(f.model->deposits().size());
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            (vmBody.size() + dogeBody.size() + depositBody.size()));
+}
+
+BENCHMARK(StoreAndReconcile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadStoreAndReconcile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

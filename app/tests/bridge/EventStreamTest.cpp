@@ -1,0 +1,127 @@
+// The event stream against the fake bridge over HTTPS: the stream's URL, the status that opens it,
+// its lines, and a caller that waits while the stream is closed or its object goes.
+#include "bridge/EventStream.h"
+#include "FakeBridge.h"
+#include "TestAuthority.h"
+#include "support/AwaitTask.h"
+#include "support/Printing.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+using namespace std::chrono_literals;
+using orvanta::test::settle;
+using Answer = FakeBridge::Answer;
+
+namespace {
+
+class Stream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bridge.listen());
+        bridge.route("GET", "/api/events", Answer::eventStream());
+    }
+    EventStream::Options options() const { return {{authority.certificate()}, 5s}; }
+
+    TestAuthority authority;
+    FakeBridge bridge{authority.issue()};
+};
+
+} // namespace
+
+TEST(EventStreamUrl, EventsUnderTheBase)
+{
+    EXPECT_EQ(EventStream::urlFor(QUrl("https://bridge.example")),
+              QUrl("https://bridge.example/api/events"));
+    EXPECT_EQ(EventStream::urlFor(QUrl("https://bridge.example/")),
+              QUrl("https://bridge.example/api/events"));
+    EXPECT_EQ(EventStream::urlFor(QUrl("https://bridge.example:8443/v1")),
+              QUrl("https://bridge.example:8443/v1/api/events"));
+}
+
+TEST_F(Stream, ReadsLinesUntilTheBridgeEndsIt)
+{
+    EventStream stream(options());
+    auto [opened, error] = settle(stream.open(EventStream::urlFor(bridge.url())));
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(opened && *opened);
+    EXPECT_EQ(bridge.requests().last().method, "GET");
+
+    bridge.sendToStreams("data: one\r\n\r\n");
+    bridge.sendToStreams("data: t");
+    bridge.sendToStreams("wo\n");
+    QList<QByteArray> lines;
+    while (lines.size() < 3) {
+        auto [line, failed] = settle(stream.nextLine());
+        ASSERT_FALSE(failed);
+        ASSERT_TRUE(line && *line);
+        lines.append(**line);
+    }
+    EXPECT_EQ(lines, QList<QByteArray>({"data: one", "", "data: two"}));
+
+    bridge.closeStreams();
+    auto [end, failed] = settle(stream.nextLine());
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(*end);
+}
+
+TEST_F(Stream, OnlyStatus200OpensIt)
+{
+    for (const int status : {204, 404, 500, 301}) {
+        SCOPED_TRACE(status);
+        bridge.route("GET", "/api/events", Answer::json(status, "{}"));
+        EventStream stream(options());
+        auto [opened, error] = settle(stream.open(EventStream::urlFor(bridge.url())));
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(*opened);
+        auto [line, failed] = settle(stream.nextLine());
+        ASSERT_TRUE(line);
+        EXPECT_FALSE(*line);
+    }
+    // Nobody listening.
+    EventStream stream(options());
+    auto [opened, error] = settle(stream.open(QUrl("https://127.0.0.1:1/api/events")));
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(*opened);
+}
+
+TEST_F(Stream, AWaitingCallerEndsWhenTheStreamIsClosedOrGoes)
+{
+    auto stream = std::make_unique<EventStream>(options());
+    auto [opened, error] = settle(stream->open(EventStream::urlFor(bridge.url())));
+    ASSERT_TRUE(opened && *opened);
+
+    std::optional<std::optional<QByteArray>> got;
+    const auto wait = [&]() -> QCoro::Task<> { got = co_await stream->nextLine(); };
+    wait();
+    QTest::qWait(50);
+    EXPECT_FALSE(got);
+    stream->close();
+    EXPECT_FALSE(got) << "resumed from the event loop, not inside close()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+    EXPECT_FALSE(*got);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 0; }, 5000));
+
+    // Reopened, then the object goes while a caller waits.
+    auto [again, failed] = settle(stream->open(EventStream::urlFor(bridge.url())));
+    ASSERT_TRUE(again && *again);
+    got.reset();
+    wait();
+    stream.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+    EXPECT_FALSE(*got);
+}
+
+TEST_F(Stream, ASilentStreamFails)
+{
+    EventStream stream({{authority.certificate()}, 300ms});
+    auto [opened, error] = settle(stream.open(EventStream::urlFor(bridge.url())));
+    ASSERT_TRUE(opened && *opened);
+    auto [line, failed] = settle(stream.nextLine(), 5s);
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(*line);
+}

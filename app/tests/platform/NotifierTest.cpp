@@ -1,0 +1,62 @@
+// Desktop notifications over a private D-Bus session bus started by the test: what the
+// notification service receives, and a missing, refusing or unreachable service that is ignored.
+#include "platform/Notifier.h"
+#include "support/DBusSession.h"
+#include "support/Printing.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+
+TEST(DesktopNotifier, SendsTitleBodyApplicationAndSound)
+{
+    dbustest::SessionBus bus;
+    dbustest::NotificationService service;
+    ASSERT_TRUE(service.serve(bus.connect("service")));
+    DesktopNotifier notifier(bus.connect("wallet"));
+    notifier.post("Withdrawal paid", "4.99 DOGE is on its way to DD4KSSuB\u2026 on Dogecoin.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.received.size() == 1; }, 10'000));
+    const auto &n = service.received[0];
+    EXPECT_EQ(service.signatures[0], "susssasa{sv}i");
+    EXPECT_EQ(n.appName, "Orvanta Wallet");
+    EXPECT_EQ(n.replacesId, 0u);
+    EXPECT_EQ(n.icon, "");
+    EXPECT_EQ(n.summary, "Withdrawal paid");
+    EXPECT_EQ(n.body, "4.99 DOGE is on its way to DD4KSSuB\u2026 on Dogecoin.");
+    EXPECT_TRUE(n.actions.isEmpty());
+    EXPECT_EQ(n.hints, QVariantMap({{"sound-name", "message-new-instant"}}));
+    EXPECT_EQ(n.timeout, -1);
+}
+
+TEST(DesktopNotifier, AMissingOrRefusingServiceIsIgnored)
+{
+    dbustest::SessionBus bus;
+    DesktopNotifier notifier(bus.connect("wallet"));
+    // Nobody serves notifications yet: the bus answers with an error, which is dropped.
+    notifier.post("Deposit credited", "1 DOGE is in your Orvanta balance.");
+    QTest::qWait(100);
+
+    dbustest::NotificationService service;
+    service.refuse = true;
+    ASSERT_TRUE(service.serve(bus.connect("service")));
+    notifier.post("Deposit credited", "2 DOGE is in your Orvanta balance.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.received.size() == 1; }, 10'000));
+
+    // Still working after both.
+    service.refuse = false;
+    notifier.post("Deposit credited", "3 DOGE is in your Orvanta balance.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.received.size() == 2; }, 10'000));
+    EXPECT_EQ(service.received[1].body, "3 DOGE is in your Orvanta balance.");
+}
+
+TEST(DesktopNotifier, NoBusAtAllIsIgnored)
+{
+    const QDBusConnection nowhere =
+        QDBusConnection::connectToBus("unix:path=/nonexistent/orvanta-bus", "nowhere");
+    ASSERT_FALSE(nowhere.isConnected());
+    DesktopNotifier notifier(nowhere);
+    notifier.post("Deposit credited", "1 DOGE is in your Orvanta balance.");
+    QDBusConnection::disconnectFromBus("nowhere");
+}
