@@ -13,9 +13,11 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -25,7 +27,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <memory>
+
+#include <openssl/x509.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,14 +78,29 @@ bool onlyAsksForText(int argc, char **argv)
     return false;
 }
 
-// The system's authorities and those of `path`, which must hold at least one certificate.
-QList<QSslCertificate> trustedAuthorities(const QString &path)
+// The certificates of a PEM file, which must hold at least one.
+QList<QSslCertificate> authoritiesOf(const QString &path)
 {
-    const QList<QSslCertificate> extra =
+    const QList<QSslCertificate> found =
         QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    if (extra.isEmpty())
+    if (found.isEmpty())
         stop(QStringLiteral("--%1: no PEM certificate in %2").arg(kTrustCaOption, path));
-    return QSslConfiguration::systemCaCertificates() + extra;
+    return found;
+}
+
+// The system's trust store, read from the one bundle file where OpenSSL finds it (on Debian the
+// one that update-ca-certificates keeps from /etc/ssl/certs; SSL_CERT_FILE names another, as for
+// OpenSSL itself), else certificate by certificate from the system's folders, which takes longer.
+QList<QSslCertificate> systemAuthorities()
+{
+    QByteArray bundle = qgetenv(X509_get_default_cert_file_env());
+    if (bundle.isEmpty())
+        bundle = X509_get_default_cert_file();
+    QList<QSslCertificate> found = QSslCertificate::fromPath(
+        QFile::decodeName(bundle), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (found.isEmpty())
+        found = QSslConfiguration::systemCaCertificates();
+    return found;
 }
 
 // With ORVANTA_REPORT_FIRST_FRAME set, the time of the window's first finished frame on
@@ -167,8 +187,9 @@ int main(int argc, char **argv)
                  .arg(parser.positionalArguments().first()));
 
     AppModel::Environment environment;
+    QList<QSslCertificate> extraAuthorities;
     if (parser.isSet(kTrustCaOption))
-        environment.api.caCertificates = trustedAuthorities(parser.value(kTrustCaOption));
+        extraAuthorities = authoritiesOf(parser.value(kTrustCaOption));
 
     // One program per profile: its settings file, and the data home that holds the vault and the
     // device key. Nothing of the vault is touched before the profile is ours.
@@ -198,27 +219,39 @@ int main(int argc, char **argv)
     SecureElement::install(
         std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt));
 
-    auto model = std::make_unique<AppModel>(std::move(environment));
+    // With an extra authority, the bridge client trusts it beside the system's store, which is
+    // read on a worker thread meanwhile the window's QML is compiled.
+    std::future<QList<QSslCertificate>> authorities;
+    if (!extraAuthorities.isEmpty())
+        authorities = std::async(
+            std::launch::async, [extra = extraAuthorities] { return systemAuthorities() + extra; });
+
     auto engine = std::make_unique<QQmlApplicationEngine>();
     addOrvantaModule(*engine);
-    engine->setInitialProperties({
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
+    if (component.isError())
+        stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
+
+    if (authorities.valid())
+        environment.api.caCertificates = authorities.get();
+    auto model = std::make_unique<AppModel>(std::move(environment));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({
         {QStringLiteral("model"), QVariant::fromValue(model.get())},
         {QStringLiteral("presencePrompt"), QVariant::fromValue(prompt.get())},
-    });
-    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
-    QQuickWindow *window = engine->rootObjects().isEmpty()
-                               ? nullptr
-                               : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+    }));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window)
-        stop(QStringLiteral("the window could not be made"));
+        stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
     reportFirstFrame(window);
     QObject::connect(&instance, &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
+    window->show();
 
     const int status = app.exec();
 
     // A vault job waiting for the password ends now, so that the model's vault thread can end.
     prompt->shutDown();
+    root.reset();
     engine.reset();
     model.reset();
     SecureElement::install(nullptr);

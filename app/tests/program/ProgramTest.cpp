@@ -4,6 +4,8 @@
 // request log.
 #include "Programs.h"
 
+#include "TestAuthority.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,23 @@ TEST_F(ProgramTest, TrustsTheBridgesAuthorityOnlyWhenToldForThisRun)
     const QByteArray stored = settings.readAll();
     EXPECT_FALSE(stored.contains("BEGIN CERTIFICATE")) << stored.toStdString();
     EXPECT_FALSE(stored.contains("ca-cert")) << stored.toStdString();
+}
+
+// The authority of --trust-ca is trusted beside the system's store, not in place of it: here the
+// system's store, as OpenSSL names it (SSL_CERT_FILE), holds the bridge's authority, and the
+// option names another one.
+TEST_F(ProgramTest, TheExtraAuthorityAddsToTheSystemStore)
+{
+    QTemporaryDir other;
+    TestAuthority().saveTo(other.path());
+    QProcessEnvironment environment = profile_.environment();
+    environment.insert(QStringLiteral("SSL_CERT_FILE"), bridge_->authority());
+    Program wallet;
+    wallet.start(walletProgram(),
+                 {QStringLiteral("--trust-ca"),
+                  QDir(other.path()).filePath(QString::fromLatin1(TestAuthority::certificateFile))},
+                 environment, QDir::rootPath());
+    EXPECT_TRUE(bridge_->waitForLine(kInfo, 20s)) << wallet.output().toStdString();
 }
 
 TEST_F(ProgramTest, ASecondStartHandsOverToTheFirstAndEnds)
