@@ -7,6 +7,7 @@
 
 #include "cpp/QmlModule.h"
 #include "model/AppModel.h"
+#include "platform/AppIdentity.h"
 #include "platform/SingleInstance.h"
 #include "vault/PresencePrompt.h"
 #include "vault/SecureElement.h"
@@ -161,9 +162,9 @@ void bringToFront(QQuickWindow *window)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("orvanta.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("Orvanta Wallet"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(identity::kOrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
     if (onlyAsksForText(argc, argv)) {
@@ -175,8 +176,8 @@ int main(int argc, char **argv)
     }
 
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvanta Wallet"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Wallet"));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(identity::kApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Orvanta/images/AppIcon.svg")));
 
     QCommandLineParser parser;
