@@ -39,8 +39,11 @@
 //   setServer(url), requestRefresh()
 //   prepareSend(to, amount, network)  network "orvanta" or "dogecoin"; sets review
 //   prepareMoveIn(amount), prepareWithdraw(to, amount)               set review
+//                                     (r.value: the prepared payment, as review)
 //   confirm(payment)                  r.value: the transaction id
 //   createWallet(), importKey(text), revealKey(), unlockKey(reason), removeWallet(), restore(text)
+// unlockKey only says whether the key unlocks (and belongs to `address`); the key never leaves the
+// model. removeWallet is done when it returns. Each operation has started when it returns.
 // Operations that cannot fail return nothing: confirmBackup(), clearWallet(), removeVaultFiles().
 // Texts: reasonText(payment), payment.title, syncPercent(progress), displayAmount(decimalText),
 // formatKoinuExact(koinuText).

@@ -286,6 +286,13 @@ TEST_F(Lifecycle, RestoringFromTheBackupKey)
                                    "). Remove the wallet first to use a different key.");
     EXPECT_EQ(vaulttest::snapshot(vaultDir()), before) << "refused before the vault is touched";
 
+    // The person cancels the check of the new vault: the old files stay, nothing changes.
+    presence->then(ScriptedPresence::cancel());
+    EXPECT_TRUE(raised<VaultFailure>(await(model.restore(kKeyA))));
+    EXPECT_EQ(vaulttest::snapshot(vaultDir()), before);
+    EXPECT_EQ(model.vaultProblem(), VaultFailure::corrupt);
+    EXPECT_EQ(model.address(), a);
+
     presence->forget();
     ASSERT_TRUE(await(model.restore(CoreClient::wif(secure(kKeyA)).c_str())).ok());
     EXPECT_FALSE(model.vaultProblem());

@@ -234,6 +234,7 @@ TEST_F(ModelState, AnOldServersInfoAndStatusAreNotStored)
 
 TEST_F(ModelState, TheEventStreamFollowsTheServer)
 {
+    streamSilence = 30s;
     AppModel &model = makeModel();
     ASSERT_TRUE(waitFor([&] { return model.streaming() && bridge.streamCount() == 1; }));
 
@@ -244,9 +245,10 @@ TEST_F(ModelState, TheEventStreamFollowsTheServer)
     otherState.status = statusJson();
     model.setServer(other.url());
 
-    // The old stream ends at once and the next connection goes to the new server.
-    EXPECT_TRUE(waitFor([&] { return other.streamCount() == 1; }));
-    EXPECT_TRUE(waitFor([&] { return bridge.streamCount() == 0; }));
+    // The old stream ends at once and the next connection goes to the new server, long before
+    // a silent stream would time out.
+    EXPECT_TRUE(waitFor([&] { return other.streamCount() == 1; }, 2s));
+    EXPECT_TRUE(waitFor([&] { return bridge.streamCount() == 0; }, 2s));
     EXPECT_TRUE(waitFor([&] { return model.streaming(); }));
     const int before = otherState.count("GET", "api/status");
     other.sendToStreams("data: changed\n");

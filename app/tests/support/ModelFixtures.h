@@ -274,11 +274,15 @@ protected:
         return *models_.back();
     }
 
+    // Destroys the model and waits until every coroutine it started has ended.
     void destroyModel(AppModel &model)
     {
         for (auto it = models_.begin(); it != models_.end(); ++it) {
             if (it->get() == &model) {
+                const std::weak_ptr<const void> token = model.tasksToken();
                 models_.erase(it);
+                EXPECT_TRUE(waitFor([&] { return token.expired(); }))
+                    << "a coroutine of a destroyed model is still waiting";
                 return;
             }
         }
