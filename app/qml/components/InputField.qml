@@ -38,8 +38,9 @@ T.TextField {
     opacity: enabled ? 1 : 0.5
 
     Accessible.role: Accessible.EditableText
+    // A masked field tells assistive technology that it is a password edit through its echo mode;
+    // setting Accessible.passwordEdit as well would empty its accessible name.
     Accessible.name: placeholderText
-    Accessible.passwordEdit: secure
 
     Text {
         id: placeholder

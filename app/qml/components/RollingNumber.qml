@@ -2,8 +2,9 @@ import QtQuick
 import Orvanta
 
 // A number whose digits roll to their new values when `text` changes, always forwards (counting
-// up) like a counter's wheels. Other characters (grouping, point, sign) stand still. Meant for a
-// fixed-width font, so the figures keep their places.
+// up) like a counter's wheels; with reduced motion they change at once. Other characters
+// (grouping, point, sign) stand still. Meant for a fixed-width font, so the figures keep their
+// places.
 Row {
     id: number
 
@@ -53,6 +54,10 @@ Row {
             onDigitChanged: {
                 const from = position % 10
                 roll.stop()
+                if (Theme.reduceMotion) {
+                    position = digit
+                    return
+                }
                 roll.from = from
                 roll.to = digit >= from ? digit : digit + 10
                 roll.start()

@@ -31,6 +31,22 @@ QtObject {
     readonly property color tealInk: pick("#1D6F6A", "#7FD0C7")
     readonly property color tealWash: pick("#D9ECE9", "#1B3438")
 
+    // A palette colour by its name ("red", "amber", ...), as the view texts name them.
+    function tone(name) {
+        switch (name) {
+        case "ink": return ink
+        case "slate": return slate
+        case "red": return red
+        case "amber": return amber
+        case "gold": return gold
+        case "cream": return cream
+        case "teal": return teal
+        case "tealInk": return tealInk
+        case "tealWash": return tealWash
+        default: return text
+        }
+    }
+
     // Surfaces and controls.
     readonly property color window: pick("#F6F5F1", "#16181C")
     readonly property color sidebar: pick("#ECEAE3", "#1D2024")
@@ -116,7 +132,8 @@ QtObject {
         return symbols[name] ?? ""
     }
 
-    // Motion.
+    // Motion. `reduceMotion` follows the desktop's wish for fewer animations.
     readonly property int quick: 120
     readonly property int roll: 450
+    readonly property bool reduceMotion: Appearance.reduceMotion
 }

@@ -16,6 +16,7 @@
 //   server            url      the bridge's base URL                  defaultServer (constant)
 //   info              BridgeInfo or undefined       status     BridgeStatus or undefined
 //   address           string or undefined           hasWalletFile   bool: "wallet-key.bin" exists
+//   secureElementAvailable   bool: a key can be protected on this computer
 //   vm, doge          AddressView or undefined (Orvanta, Dogecoin)
 //   dogeNote, connectionError, depositAddress       string or undefined
 //   deposits          list<DepositEntry>            streaming, refreshing, refreshAgain   bool
@@ -88,6 +89,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(QVariant status READ qmlStatus NOTIFY statusChanged)
     Q_PROPERTY(QVariant address READ qmlAddress NOTIFY addressChanged)
     Q_PROPERTY(bool hasWalletFile READ hasWalletFile NOTIFY addressChanged)
+    Q_PROPERTY(bool secureElementAvailable READ secureElementAvailable CONSTANT)
     Q_PROPERTY(QVariant vm READ qmlVm NOTIFY vmChanged)
     Q_PROPERTY(QVariant doge READ qmlDoge NOTIFY dogeChanged)
     Q_PROPERTY(QVariant dogeNote READ qmlDogeNote NOTIFY dogeNoteChanged)
@@ -235,6 +237,9 @@ public:
     Q_INVOKABLE void removeVaultFiles();
     Q_INVOKABLE orvanta::ModelCall restore(const QString &text);
     bool hasWalletFile() const;
+    // Whether the secure element can protect a key here (without it, creating and importing a
+    // wallet are refused).
+    bool secureElementAvailable() const;
 
     // Payments.
     Q_INVOKABLE orvanta::ModelCall prepareSend(const QString &to, const QString &amount,

@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 
 #include "core/CoreClient.h"
+#include "vault/SecureElement.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -57,6 +58,11 @@ bool AppModel::hasWalletFile() const
 {
     std::error_code error;
     return std::filesystem::exists(vault_.file(VaultStore::kWalletKey), error);
+}
+
+bool AppModel::secureElementAvailable() const
+{
+    return SecureElement::current()->isAvailable();
 }
 
 ModelCall AppModel::createWallet()

@@ -18,12 +18,20 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
 
 // The portal wraps the value in one variant (SettingChanged, ReadOne) or two (Read).
-std::optional<uint> schemeOf(QVariant value)
+QVariant unwrapped(QVariant value)
 {
     for (int depth = 0; depth < 4 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+std::optional<uint> schemeOf(const QVariant &wrapped)
+{
+    const QVariant value = unwrapped(wrapped);
     if (value.userType() == QMetaType::UInt || value.userType() == QMetaType::Int)
         return value.toUInt();
     return std::nullopt;
@@ -42,7 +50,8 @@ Appearance::Appearance(const QDBusConnection &bus, QObject *parent) : QObject(pa
         // The whole message: a slot taking the value as a QDBusVariant is not matched reliably.
         bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                      SLOT(onSettingChanged(QDBusMessage)));
-        readPortal();
+        readPortal(kNamespace, kKey);
+        readPortal(kInterfaceNamespace, kAnimationsKey);
     }
 }
 
@@ -66,25 +75,56 @@ void Appearance::setForced(const QString &forced)
     update();
 }
 
-void Appearance::readPortal()
+void Appearance::setForcedMotion(const QString &forced)
+{
+    const QString value =
+        forced == QLatin1String("reduce") || forced == QLatin1String("full") ? forced : QString();
+    if (value == forcedMotion_)
+        return;
+    forcedMotion_ = value;
+    emit forcedMotionChanged();
+    update();
+}
+
+void Appearance::readPortal(const QString &ns, const QString &key)
 {
     QDBusMessage message =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-    message << kNamespace << kKey;
+    message << ns << key;
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &Appearance::onRead);
+    const bool scheme = key == kKey;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, scheme](QDBusPendingCallWatcher *call) { onRead(call, scheme); });
 }
 
-void Appearance::onRead(QDBusPendingCallWatcher *call)
+void Appearance::onRead(QDBusPendingCallWatcher *call, bool scheme)
 {
     call->deleteLater();
     const QDBusPendingReply<QDBusVariant> reply = *call;
-    // No portal, or one without this setting: the palette keeps deciding. A change heard while
+    // No portal, or one without this setting: the fallback keeps deciding. A change heard while
     // the question was on its way is newer than the answer.
-    if (reply.isError() || heardChange_)
+    if (reply.isError())
         return;
-    if (const auto scheme = schemeOf(QVariant::fromValue(reply.value()))) {
+    const QVariant value = QVariant::fromValue(reply.value());
+    if (scheme && !heardChange_)
+        setScheme(value);
+    else if (!scheme && !heardAnimations_)
+        setAnimations(value);
+}
+
+void Appearance::setScheme(const QVariant &value)
+{
+    if (const auto scheme = schemeOf(value)) {
         portal_ = darkFromColorScheme(*scheme);
+        update();
+    }
+}
+
+void Appearance::setAnimations(const QVariant &wrapped)
+{
+    const QVariant value = unwrapped(wrapped);
+    if (value.userType() == QMetaType::Bool) {
+        animations_ = value.toBool();
         update();
     }
 }
@@ -92,14 +132,16 @@ void Appearance::onRead(QDBusPendingCallWatcher *call)
 void Appearance::onSettingChanged(const QDBusMessage &message)
 {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() != 3 || arguments[0].toString() != kNamespace ||
-        arguments[1].toString() != kKey)
+    if (arguments.size() != 3)
         return;
-    const QVariant value = arguments[2];
-    heardChange_ = true;
-    if (const auto scheme = schemeOf(value)) {
-        portal_ = darkFromColorScheme(*scheme);
-        update();
+    const QString ns = arguments[0].toString();
+    const QString key = arguments[1].toString();
+    if (ns == kNamespace && key == kKey) {
+        heardChange_ = true;
+        setScheme(arguments[2]);
+    } else if (ns == kInterfaceNamespace && key == kAnimationsKey) {
+        heardAnimations_ = true;
+        setAnimations(arguments[2]);
     }
 }
 
@@ -132,6 +174,13 @@ void Appearance::update()
     if (dark != dark_) {
         dark_ = dark;
         emit darkChanged();
+    }
+
+    const bool reduce = forcedMotion_.isEmpty() ? animations_ == false
+                                                : forcedMotion_ == QLatin1String("reduce");
+    if (reduce != reduceMotion_) {
+        reduceMotion_ = reduce;
+        emit reduceMotionChanged();
     }
 }
 

@@ -7,6 +7,11 @@
 //
 // `forced` pins the answer to "light" or "dark" regardless of the desktop (the screenshots and the
 // view tests use it); the empty text follows the desktop again.
+//
+// `reduceMotion`: the desktop asks for fewer animations. It comes through the same portal from the
+// desktop's interface settings (namespace "org.gnome.desktop.interface", key "enable-animations":
+// false reduces motion), watched the same way; without it, motion is not reduced. `forcedMotion`
+// pins it: "reduce", "full", or "" to follow the desktop.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -23,6 +28,9 @@ class Appearance final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(QString forced READ forced WRITE setForced NOTIFY forcedChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(
+        QString forcedMotion READ forcedMotion WRITE setForcedMotion NOTIFY forcedMotionChanged)
 
 public:
     // Asks the portal on the given bus (the session bus unless told otherwise) without waiting:
@@ -36,12 +44,19 @@ public:
     // "light", "dark", or "" to follow the desktop; any other text counts as "".
     void setForced(const QString &forced);
 
+    bool reduceMotion() const { return reduceMotion_; }
+    QString forcedMotion() const { return forcedMotion_; }
+    // "reduce", "full", or "" to follow the desktop; any other text counts as "".
+    void setForcedMotion(const QString &forced);
+
     // The portal's value for a colour scheme: dark, light, or none (no preference or unknown).
     static std::optional<bool> darkFromColorScheme(uint value);
 
 signals:
     void darkChanged();
     void forcedChanged();
+    void reduceMotionChanged();
+    void forcedMotionChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,8 +65,10 @@ private slots:
     void onSettingChanged(const QDBusMessage &message);
 
 private:
-    void readPortal();
-    void onRead(QDBusPendingCallWatcher *call);
+    void readPortal(const QString &ns, const QString &key);
+    void onRead(QDBusPendingCallWatcher *call, bool scheme);
+    void setScheme(const QVariant &value);
+    void setAnimations(const QVariant &value);
     void update();
     static bool paletteIsDark();
 
@@ -60,6 +77,10 @@ private:
     bool heardChange_ = false;
     QString forced_;
     bool dark_ = false;
+    std::optional<bool> animations_; // the desktop's enable-animations, when it says
+    bool heardAnimations_ = false;
+    QString forcedMotion_;
+    bool reduceMotion_ = false;
 };
 
 } // namespace orvanta

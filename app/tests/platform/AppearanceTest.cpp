@@ -1,5 +1,6 @@
-// Appearance follows the desktop's colour scheme as the XDG desktop portal states it, read and
-// watched over D-Bus: a private dbus-daemon with a stand-in portal registered on it.
+// Appearance follows the desktop's colour scheme and its animation setting as the XDG desktop
+// portal states them, read and watched over D-Bus: a private dbus-daemon with a stand-in portal
+// registered on it.
 
 #include "platform/Appearance.h"
 
@@ -20,39 +21,56 @@
 
 namespace {
 
-// The portal's Settings interface, holding one colour-scheme value.
+// The portal's Settings interface, holding a colour-scheme value and, when set, the desktop's
+// enable-animations value.
 class FakePortal : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
     uint scheme = 0;
+    std::optional<bool> animations;
+    // Reads of the colour scheme, and of the animation setting.
     int reads = 0;
+    int animationReads = 0;
 
-    void change(const QString &ns, const QString &key, uint value)
+    void change(const QString &ns, const QString &key, const QVariant &value)
     {
         if (ns == QLatin1String("org.freedesktop.appearance") &&
             key == QLatin1String("color-scheme"))
-            scheme = value;
+            scheme = value.toUInt();
+        if (ns == QLatin1String("org.gnome.desktop.interface") &&
+            key == QLatin1String("enable-animations"))
+            animations = value.toBool();
         QDBusMessage signal = QDBusMessage::createSignal(
             QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
         signal << ns << key << QVariant::fromValue(QDBusVariant(value));
         QDBusConnection(QStringLiteral("portal")).send(signal);
     }
+    void change(const QString &ns, const QString &key, uint value)
+    {
+        change(ns, key, QVariant(value));
+    }
 
 public slots:
     // As the portal answers Read: the value in a variant inside the reply's variant.
     QDBusVariant Read(const QString &ns, const QString &key)
     {
-        ++reads;
-        if (ns != QLatin1String("org.freedesktop.appearance") ||
-            key != QLatin1String("color-scheme")) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                           QStringLiteral("Requested setting not found"));
-            return {};
+        if (ns == QLatin1String("org.freedesktop.appearance") &&
+            key == QLatin1String("color-scheme")) {
+            ++reads;
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
         }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        if (ns == QLatin1String("org.gnome.desktop.interface") &&
+            key == QLatin1String("enable-animations")) {
+            ++animationReads;
+            if (animations)
+                return QDBusVariant(QVariant::fromValue(QDBusVariant(*animations)));
+        }
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                       QStringLiteral("Requested setting not found"));
+        return {};
     }
 };
 
@@ -238,6 +256,59 @@ TEST_F(AppearanceTest, AForcedAppearanceOverridesTheDesktopUntilCleared)
     EXPECT_TRUE(appearance->dark());
     appearance->setForced(QStringLiteral("sepia"));
     EXPECT_EQ(appearance->forced(), QString());
+}
+
+TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
+{
+    // Without the setting, motion is not reduced.
+    startPortal();
+    {
+        auto appearance = appearanceOnBus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 1; }, 5000));
+        QTest::qWait(50);
+        EXPECT_FALSE(appearance->reduceMotion());
+        QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+    }
+
+    portal.animations = false;
+    auto appearance = appearanceOnBus();
+    QSignalSpy changed(appearance.get(), &orvanta::Appearance::reduceMotionChanged);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(appearance->reduceMotion());
+
+    // Turned on again while open: as with the colour scheme, repeated until the subscription
+    // hears it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (appearance->reduceMotion())
+                portal.change(QStringLiteral("org.gnome.desktop.interface"),
+                              QStringLiteral("enable-animations"), QVariant(true));
+            return !appearance->reduceMotion();
+        },
+        5000));
+
+    // A forced setting wins until cleared; an unknown one counts as none.
+    appearance->setForcedMotion(QStringLiteral("reduce"));
+    EXPECT_TRUE(appearance->reduceMotion());
+    appearance->setForcedMotion(QStringLiteral("slow"));
+    EXPECT_EQ(appearance->forcedMotion(), QString());
+    EXPECT_FALSE(appearance->reduceMotion());
+
+    // A second appearance on the same connection hears the change at the same time.
+    orvanta::Appearance witness(connect(QStringLiteral("app")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 3; }, 5000));
+    appearance->setForcedMotion(QStringLiteral("full"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!witness.reduceMotion())
+                portal.change(QStringLiteral("org.gnome.desktop.interface"),
+                              QStringLiteral("enable-animations"), QVariant(false));
+            return witness.reduceMotion();
+        },
+        5000));
+    EXPECT_FALSE(appearance->reduceMotion());
+    appearance->setForcedMotion(QString());
+    EXPECT_TRUE(appearance->reduceMotion());
 }
 
 } // namespace

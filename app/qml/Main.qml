@@ -1,0 +1,57 @@
+import QtQuick
+import Orvanta
+
+// The application's one window, "Orvanta Wallet", no smaller than 860 by 600: its menus, the root
+// view over the model, and the password dialog whenever the key vault needs the person's presence.
+//
+// The program creates it with the model (and the presence prompt, when it has one):
+//     component.createWithInitialProperties({model: appModel, presencePrompt: prompt})
+AppWindow {
+    id: window
+
+    required property QtObject model
+    // The application's PresencePrompt, answered by the password dialog; none in a window that
+    // never unlocks the vault.
+    property QtObject presencePrompt: null
+
+    title: qsTr("Orvanta Wallet")
+    minimumWidth: 860
+    minimumHeight: 600
+    width: 1040
+    height: 760
+
+    menuBar: AppMenuBar {
+        id: menus
+        onAboutRequested: about.open()
+        onQuitRequested: Qt.quit()
+    }
+
+    // The Edit menu acts on the text field that last had keyboard focus.
+    onActiveFocusItemChanged: {
+        const item = activeFocusItem
+        if (item && typeof item.selectAll === "function" && typeof item.paste === "function")
+            menus.textTarget = item
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Quit]
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
+    RootView {
+        anchors.fill: parent
+        model: window.model
+    }
+
+    AboutSheet {
+        id: about
+    }
+
+    Loader {
+        active: window.presencePrompt !== null
+        sourceComponent: PresenceDialog {
+            prompt: window.presencePrompt
+        }
+    }
+}

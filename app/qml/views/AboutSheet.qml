@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvanta
+
+// The application's name and version, over the window (Help, About).
+Sheet {
+    id: about
+
+    objectName: "aboutSheet"
+    title: qsTr("About Orvanta Wallet")
+    width: 340
+    defaultButton: okButton
+
+    ColumnLayout {
+        spacing: 10
+
+        DogecoinCoin {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 26
+            Layout.preferredWidth: 64
+            Layout.preferredHeight: 64
+        }
+        StyledText {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Orvanta Wallet")
+            textStyle: "title2"
+            font.weight: Font.Bold
+        }
+        StyledText {
+            Layout.alignment: Qt.AlignHCenter
+            visible: Qt.application.version !== ""
+            text: qsTr("Version %1").arg(Qt.application.version)
+            color: Theme.slate
+        }
+        ProminentButton {
+            id: okButton
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            Layout.bottomMargin: 22
+            text: qsTr("OK")
+            onClicked: about.close()
+        }
+    }
+}

@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvanta
+
+// The window's menus, as a Linux desktop application has them: File (Quit), Edit (the text
+// commands, acting on the text field last in use) and Help (About). None opens a second window,
+// and there is no update command: updates come from the system's package manager.
+T.MenuBar {
+    id: bar
+
+    // The text field the Edit commands act on: the last one that had keyboard focus.
+    property Item textTarget: null
+
+    signal aboutRequested()
+    signal quitRequested()
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    leftPadding: 6
+
+    function editText(action) {
+        const target = textTarget
+        if (!target)
+            return
+        target.forceActiveFocus()
+        target[action]()
+    }
+
+    delegate: T.MenuBarItem {
+        id: item
+
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                implicitContentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 implicitContentHeight + topPadding + bottomPadding)
+        topPadding: 4
+        bottomPadding: 4
+        leftPadding: 10
+        rightPadding: 10
+        font.family: Theme.uiFont.family
+        font.pointSize: Theme.body
+
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: text.replace("&", "")
+
+        contentItem: Text {
+            text: item.text.replace("&", "")
+            font: item.font
+            color: item.highlighted ? Theme.onTint(Theme.ink) : Theme.text
+            textFormat: Text.PlainText
+            Accessible.ignored: true
+        }
+        background: Rectangle {
+            implicitHeight: 24
+            radius: 4
+            color: item.highlighted ? Theme.ink : "transparent"
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: 30
+        color: Theme.sidebar
+
+        Divider {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+        }
+    }
+
+    component StyledMenu: T.Menu {
+        id: menu
+
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                contentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 contentHeight + topPadding + bottomPadding)
+        padding: 4
+        margins: 0
+        overlap: 1
+
+        delegate: MenuCommand {}
+
+        contentItem: ListView {
+            implicitHeight: contentHeight
+            model: menu.contentModel
+            interactive: false
+            clip: true
+            currentIndex: menu.currentIndex
+        }
+
+        background: Rectangle {
+            implicitWidth: 220
+            radius: 6
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.separator
+        }
+    }
+
+    component Separator: T.MenuSeparator {
+        implicitWidth: 200
+        implicitHeight: 9
+        contentItem: Divider {}
+        topPadding: 4
+        bottomPadding: 4
+        leftPadding: 8
+        rightPadding: 8
+    }
+
+    StyledMenu {
+        title: qsTr("&File")
+
+        MenuCommand {
+            text: qsTr("&Quit")
+            hint: "Ctrl+Q"
+            onTriggered: bar.quitRequested()
+        }
+    }
+
+    StyledMenu {
+        title: qsTr("&Edit")
+
+        MenuCommand {
+            text: qsTr("&Undo")
+            hint: "Ctrl+Z"
+            enabled: !!bar.textTarget && bar.textTarget.canUndo
+            onTriggered: bar.editText("undo")
+        }
+        MenuCommand {
+            text: qsTr("&Redo")
+            hint: "Ctrl+Shift+Z"
+            enabled: !!bar.textTarget && bar.textTarget.canRedo
+            onTriggered: bar.editText("redo")
+        }
+        Separator {}
+        MenuCommand {
+            text: qsTr("Cu&t")
+            hint: "Ctrl+X"
+            enabled: !!bar.textTarget && !bar.textTarget.readOnly
+                     && bar.textTarget.selectedText !== ""
+            onTriggered: bar.editText("cut")
+        }
+        MenuCommand {
+            text: qsTr("&Copy")
+            hint: "Ctrl+C"
+            enabled: !!bar.textTarget && bar.textTarget.selectedText !== ""
+            onTriggered: bar.editText("copy")
+        }
+        MenuCommand {
+            text: qsTr("&Paste")
+            hint: "Ctrl+V"
+            enabled: !!bar.textTarget && !bar.textTarget.readOnly && bar.textTarget.canPaste
+            onTriggered: bar.editText("paste")
+        }
+        Separator {}
+        MenuCommand {
+            text: qsTr("Select &All")
+            hint: "Ctrl+A"
+            enabled: !!bar.textTarget
+            onTriggered: bar.editText("selectAll")
+        }
+    }
+
+    StyledMenu {
+        title: qsTr("&Help")
+
+        MenuCommand {
+            text: qsTr("&About Orvanta Wallet")
+            onTriggered: bar.aboutRequested()
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvanta
+
+// One command of a menu in the window's palette, with its keyboard shortcut shown at the right.
+T.MenuItem {
+    id: control
+
+    // The shortcut as the person types it ("Ctrl+Q"), shown only.
+    property string hint
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    topPadding: 5
+    bottomPadding: 5
+    leftPadding: 12
+    rightPadding: 12
+    font.family: Theme.uiFont.family
+    font.pointSize: Theme.body
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: text.replace("&", "")
+
+    contentItem: Row {
+        spacing: 24
+
+        Text {
+            width: Math.max(implicitWidth, 150)
+            text: control.text.replace("&", "")
+            font: control.font
+            color: control.highlighted ? Theme.onTint(Theme.ink) : Theme.text
+            textFormat: Text.PlainText
+            Accessible.ignored: true
+        }
+        Text {
+            text: control.hint
+            font: control.font
+            color: control.highlighted ? Theme.onTint(Theme.ink) : Theme.slate
+            textFormat: Text.PlainText
+            Accessible.ignored: true
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 26
+        x: 4
+        width: control.width - 8
+        radius: 4
+        color: control.highlighted ? Theme.ink : "transparent"
+    }
+}

@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvanta
+
+// What the window shows while there is no usable wallet: create a new key, or import one the
+// person already has (WIF or hex, such as an earlier backup). Either way, once it succeeds the root
+// view turns to the main view. Warns when this computer cannot keep a device key.
+Item {
+    id: onboarding
+
+    required property QtObject model
+
+    property alias importText: keyField.text
+    // The last failure, {ok, message}, or null.
+    property var result: null
+    // True while an action runs, so that a second press starts nothing.
+    property bool working: false
+
+    function fail(message) {
+        working = false
+        result = { ok: false, message: message }
+    }
+
+    function createWallet() {
+        if (working)
+            return
+        working = true
+        // On success the root view replaces this view and the backup sheet opens.
+        model.createWallet().then(function (r) {
+            if (!r.ok)
+                onboarding.fail(r.message)
+        })
+    }
+
+    function importKey() {
+        if (working || importText === "")
+            return
+        working = true
+        // Read by the core exactly as typed, installed, and counted as backed up.
+        model.importKey(importText).then(function (r) {
+            if (r.ok)
+                onboarding.importText = ""
+            else
+                onboarding.fail(r.message)
+        })
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, Math.max(implicitWidth, 440))
+        spacing: 22
+
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 132
+            Layout.preferredHeight: 132
+
+            // The coin's soft shadow: black at 18%, blurred about 10 points, 4 points down.
+            Repeater {
+                model: 10
+                Rectangle {
+                    required property int index
+                    x: -index
+                    y: 4 - index
+                    width: 132 + 2 * index
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Qt.rgba(0, 0, 0, 0.18 * 0.32 * Math.pow(1 - index / 10, 2))
+                }
+            }
+            Rectangle {
+                y: 4
+                width: 132
+                height: 132
+                radius: 66
+                color: Qt.rgba(0, 0, 0, 0.18)
+            }
+            DogecoinCoin {
+                anchors.fill: parent
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+
+            StyledText {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Orvanta Wallet")
+                font.pointSize: Theme.scaled(30)
+                font.weight: Font.Black
+                Accessible.role: Accessible.Heading
+            }
+            StyledText {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 440
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("One key for Dogecoin and Orvanta, and the bridge between them. Your key is protected by your device password and never leaves this computer.")
+                color: Theme.slate
+            }
+        }
+
+        ProminentButton {
+            objectName: "createButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Create a new wallet")
+            large: true
+            minimumContentWidth: 220
+            topPadding: 12
+            bottomPadding: 12
+            tint: Theme.ink
+            onClicked: onboarding.createWallet()
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 440
+            Layout.maximumWidth: 440
+            spacing: 6
+
+            StyledText {
+                Layout.fillWidth: true
+                text: qsTr("Or import a key you already have, or your backup (WIF or hex)")
+                textStyle: "subheadline"
+                font.weight: Font.Medium
+                Accessible.ignored: true
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                InputField {
+                    id: keyField
+                    objectName: "keyField"
+                    Layout.fillWidth: true
+                    secure: true
+                    monospaced: true
+                    placeholderText: qsTr("Key")
+                    Accessible.name: qsTr("Or import a key you already have, or your backup (WIF or hex)")
+                    // Return imports nothing.
+                }
+                BorderedButton {
+                    objectName: "importButton"
+                    text: qsTr("Import")
+                    enabled: onboarding.importText !== ""
+                    onClicked: onboarding.importKey()
+                }
+            }
+        }
+
+        ResultLine {
+            objectName: "result"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 440
+            Layout.maximumWidth: 440
+            result: onboarding.result
+        }
+
+        StyledText {
+            objectName: "noDeviceKeyNotice"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 440
+            visible: !onboarding.model.secureElementAvailable
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("This computer can't keep a device key, so the wallet can't protect a key here.")
+            color: Theme.red
+        }
+    }
+}

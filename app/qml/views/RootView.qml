@@ -1,0 +1,34 @@
+import QtQuick
+import Orvanta
+
+// The window's content: the main view while the model has an address and the vault holds the
+// wallet file ("wallet-key.bin"), onboarding otherwise. Each is made anew when it is shown, with
+// its own state fresh.
+Item {
+    id: root
+
+    required property QtObject model
+
+    readonly property bool hasWallet: model.address !== undefined && model.address !== null
+                                      && model.hasWalletFile
+
+    Loader {
+        id: content
+        objectName: "rootContent"
+        anchors.fill: parent
+        sourceComponent: root.hasWallet ? mainView : onboardingView
+    }
+
+    Component {
+        id: mainView
+        MainView {
+            model: root.model
+        }
+    }
+    Component {
+        id: onboardingView
+        OnboardingView {
+            model: root.model
+        }
+    }
+}

@@ -1,0 +1,276 @@
+#include "model/ViewTexts.h"
+
+#include "bridge/DecimalDoge.h"
+#include "core/CoreClient.h"
+#include "model/AppModel.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+const QString kDoge = QStringLiteral(" DOGE");
+
+QString amountOfKoinu(std::uint64_t koinu, const QLocale &locale)
+{
+    return displayAmount(formatKoinuExact(koinu), locale);
+}
+
+// Digits only, with an optional "+"; none when the text is not such a number within 64 bits.
+std::optional<std::uint64_t> readWhole(const QString &text)
+{
+    QStringView digits(text);
+    if (digits.startsWith(QLatin1Char('+')))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c.unicode() - u'0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// required - confirmations, or 0 when that is negative; exact for any pair of 64-bit integers.
+std::uint64_t remainingConfirmations(qint64 required, qint64 confirmations)
+{
+    if (confirmations >= required)
+        return 0;
+    return static_cast<std::uint64_t>(required) - static_cast<std::uint64_t>(confirmations);
+}
+
+InFlightCardData depositCard(const DepositEntry &d, std::uint64_t fee,
+                             const std::optional<QString> &stalled, const QLocale &locale)
+{
+    InFlightCardData card;
+    card.id = d.id();
+    card.title = QStringLiteral("Moving ") + displayAmount(d.amount, locale) + kDoge +
+                 QStringLiteral(" to Orvanta");
+    card.tint = QStringLiteral("gold");
+    const std::uint64_t amount = koinuFromDecimal(d.amount);
+    const QString net = amountOfKoinu(amount > fee ? amount - fee : 0, locale);
+
+    if (d.status == QLatin1String("held")) {
+        card.detail = QStringLiteral("Held for a refund: ") + d.reason.value_or(QString());
+        card.tint = QStringLiteral("red");
+    } else if (d.status == QLatin1String("waiting_for_capacity")) {
+        card.detail = QStringLiteral("Confirmed, and waiting for room under the beta limit.");
+    } else if (d.status == QLatin1String("crediting")) {
+        card.progress = QStringLiteral("blocks");
+        card.have = d.required;
+        card.need = d.required;
+        card.detail = QStringLiteral("Confirmed. Crediting ") + net + QStringLiteral(" DOGE now.");
+    } else {
+        card.progress = QStringLiteral("blocks");
+        card.have = d.confirmations;
+        card.need = d.required;
+        card.detail = QString::number(d.confirmations) + QStringLiteral(" of ") +
+                      QString::number(d.required) + QStringLiteral(" confirmations. ") +
+                      aboutMinutes(remainingConfirmations(d.required, d.confirmations)) +
+                      QStringLiteral(" left, then ") + net + QStringLiteral(" DOGE arrives.");
+        card.quiet = stalled;
+    }
+    return card;
+}
+
+InFlightCardData withdrawalCard(const Withdrawal &w, const std::optional<QString> &stalled,
+                                const QLocale &locale)
+{
+    InFlightCardData card;
+    card.id = w.txid;
+    card.title = QStringLiteral("Withdrawing ") + amountOfKoinu(readWhole(w.amount).value_or(0), locale) +
+                 QStringLiteral(" DOGE to Dogecoin");
+    card.tint = QStringLiteral("gold");
+    card.progress = QStringLiteral("steps");
+    bool final = false;
+    bool paid = false;
+    if (w.status == QLatin1String("pending")) {
+        final = true;
+        card.detail = QStringLiteral("The bridge pays it within seconds.");
+    } else if (w.status == QLatin1String("paid")) {
+        final = true;
+        paid = true;
+        card.detail = displayAmount(w.pays.value_or(QString()), locale) +
+                      QStringLiteral(" DOGE is on its way; it confirms in the next Dogecoin "
+                                     "block, usually within a minute.");
+        card.quiet = stalled;
+    } else {
+        card.detail = QStringLiteral("Waiting for it to be final on Orvanta, about two seconds.");
+    }
+    card.steps = {{QStringLiteral("Final on Orvanta"), final},
+                  {QStringLiteral("Paid on Dogecoin"), paid},
+                  {QStringLiteral("In a Dogecoin block"), false}};
+    return card;
+}
+
+InFlightCardData outgoingCard(const Outgoing &o, const std::optional<QString> &stalled,
+                              const QLocale &locale)
+{
+    InFlightCardData card;
+    card.id = o.txid;
+    const QString amount = amountOfKoinu(o.amount, locale);
+    card.title = o.kind == QLatin1String("move")
+                     ? QStringLiteral("Moving ") + amount + QStringLiteral(" DOGE to Orvanta")
+                     : QStringLiteral("Sending ") + amount + QStringLiteral(" DOGE on Dogecoin");
+    card.tint = QStringLiteral("gold");
+    card.progress = QStringLiteral("steps");
+    card.steps = {{QStringLiteral("Sent"), true}, {QStringLiteral("In a Dogecoin block"), false}};
+    card.detail = QStringLiteral("Waiting for a Dogecoin block, usually within a minute.");
+    if (o.change > 0)
+        card.detail += QLatin1Char(' ') + amountOfKoinu(o.change, locale) +
+                       QStringLiteral(" DOGE change comes back when it confirms.");
+    card.quiet = stalled;
+    return card;
+}
+
+} // namespace
+
+QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError,
+                                   const std::optional<BridgeStatus> &status,
+                                   const QLocale &locale)
+{
+    if (connectionError)
+        return {{*connectionError, QStringLiteral("red"), QStringLiteral("wifi.exclamationmark")}};
+    if (status) {
+        const bool syncing = status->dogecoinSync && status->dogecoinSync->syncing;
+        const QString dogecoin =
+            syncing ? QStringLiteral("Dogecoin node syncing, ") +
+                          AppModel::syncPercent(status->dogecoinSync->progress) + QLatin1Char('%')
+                    : QStringLiteral("Dogecoin block ") + locale.toString(status->dogecoinHeight);
+        return {{dogecoin, QStringLiteral("amber"), {}},
+                {QStringLiteral("Orvanta block ") + locale.toString(status->orvantaHeight),
+                 QStringLiteral("tealInk"),
+                 {}}};
+    }
+    return {{QStringLiteral("Connecting\u2026"), QStringLiteral("slate"), {}}};
+}
+
+std::optional<QString> pendingNote(const std::optional<AddressView> &view, Network network,
+                                   const QList<Outgoing> &outgoing, const QLocale &locale)
+{
+    if (!view)
+        return std::nullopt;
+    const QString &pending = view->pending;
+    if (pending == QLatin1String("0.00000000") || pending == QLatin1String("0"))
+        return std::nullopt;
+    if (!pending.startsWith(QLatin1Char('-')))
+        return QLatin1Char('+') + displayAmount(pending, locale) +
+               QStringLiteral(" DOGE arriving, waiting for a block");
+
+    const QString raw = networkRawValue(network);
+    std::uint64_t change = 0;
+    for (const Outgoing &o : outgoing) {
+        if (o.network != raw)
+            continue;
+        // A sum beyond 64 bits stays at the largest count.
+        change = o.change > std::numeric_limits<std::uint64_t>::max() - change
+                     ? std::numeric_limits<std::uint64_t>::max()
+                     : change + o.change;
+    }
+    QString note = displayAmount(pending, locale) + QStringLiteral(" DOGE leaving");
+    if (change > 0)
+        note += QStringLiteral("; ") + amountOfKoinu(change, locale) +
+                QStringLiteral(" DOGE change comes back");
+    return note + QStringLiteral(" when it confirms");
+}
+
+QList<ActivityRow> activityRows(const QList<HistoryEntry> &history, const QLocale &locale)
+{
+    QList<ActivityRow> rows;
+    for (const HistoryEntry &entry : history.first(std::min(history.size(), kActivityRows))) {
+        const QString sign = entry.net.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral("+");
+        rows.append({entry.txid, sign + displayAmount(entry.net, locale) + kDoge,
+                     entry.confirmations == 0});
+    }
+    return rows;
+}
+
+QString aboutMinutes(std::uint64_t minutes)
+{
+    if (minutes < 2)
+        return QStringLiteral("About a minute");
+    return QStringLiteral("About ") + QString::number(minutes) + QStringLiteral(" minutes");
+}
+
+std::optional<QString> stalledNote(const std::optional<BridgeStatus> &status,
+                                   double nowUnixSeconds)
+{
+    if (!status || !status->dogecoinBlockTime || *status->dogecoinBlockTime < 1)
+        return std::nullopt;
+    const double elapsed = std::trunc(nowUnixSeconds - double(*status->dogecoinBlockTime));
+    if (!(elapsed >= 240))
+        return std::nullopt;
+    const auto minutes = static_cast<qint64>(std::min(elapsed, 9.0e18)) / 60;
+    return QStringLiteral("Dogecoin hasn't found a block for ") + QString::number(minutes) +
+           QStringLiteral(" minutes. Blocks average a minute but come at random; this continues "
+                          "when the next one arrives.");
+}
+
+QList<InFlightCardData> inFlightCards(const std::optional<BridgeInfo> &info,
+                                      const QList<DepositEntry> &deposits,
+                                      const QList<Withdrawal> &withdrawals,
+                                      const QList<Outgoing> &outgoing,
+                                      const std::optional<BridgeStatus> &status,
+                                      double nowUnixSeconds, const QLocale &locale)
+{
+    const std::optional<QString> stalled = stalledNote(status, nowUnixSeconds);
+    const std::uint64_t fee = koinuFromDecimal(info ? info->vmFee : QStringLiteral("0.01"));
+    QList<InFlightCardData> cards;
+
+    QSet<QString> depositIds;
+    for (const DepositEntry &d : deposits) {
+        depositIds.insert(d.txid);
+        if (d.status == QLatin1String("credited") || d.status == QLatin1String("refunded"))
+            continue;
+        cards.append(depositCard(d, fee, stalled, locale));
+    }
+    for (const Withdrawal &w : withdrawals) {
+        if ((w.paymentConfirmations && *w.paymentConfirmations != 0) ||
+            w.status == QLatin1String("unknown"))
+            continue;
+        cards.append(withdrawalCard(w, stalled, locale));
+    }
+    for (const Outgoing &o : outgoing) {
+        if (o.network != QLatin1String("dogecoin") || o.kind == QLatin1String("withdraw"))
+            continue;
+        if (o.kind == QLatin1String("move") && depositIds.contains(o.txid))
+            continue;
+        cards.append(outgoingCard(o, stalled, locale));
+    }
+    return cards;
+}
+
+ConfirmationSquares confirmationSquares(qint64 have, qint64 need)
+{
+    const qint64 wanted = std::max<qint64>(need, 1);
+    if (wanted <= kMaxSquares) {
+        const int count = int(wanted);
+        return {count, int(std::clamp<qint64>(have, 0, count))};
+    }
+    if (have >= need)
+        return {kMaxSquares, kMaxSquares};
+    if (have <= 0)
+        return {kMaxSquares, 0};
+    // In proportion, never all of them while a confirmation is still missing.
+    const long double share = static_cast<long double>(have) / static_cast<long double>(need);
+    const int filled = int(std::floor(share * kMaxSquares));
+    return {kMaxSquares, std::clamp(filled, 0, kMaxSquares - 1)};
+}
+
+QString confirmationsLabel(qint64 have, qint64 need)
+{
+    return QString::number(std::min(have, need)) + QStringLiteral(" of ") + QString::number(need) +
+           QStringLiteral(" confirmations");
+}
+
+} // namespace orvanta

@@ -1,0 +1,164 @@
+// The rules that choose what the window's first views say, as plain functions of the model's
+// values: the chain status line under the sidebar, the pending note under a balance, the rows of
+// the recent activity, and the cards of the payments still in progress with their confirmation
+// squares. The views only draw what these give; tests call them directly.
+//
+// The results are Qt gadgets, so that QML reads them field by field. A colour is named by its
+// palette name ("red", "amber", "tealInk", "slate", "gold"), which the views turn into a colour.
+#pragma once
+
+#include "bridge/BridgeModel.h"
+#include "model/Records.h"
+
+#include <QList>
+#include <QLocale>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvanta {
+
+// One line of the chain status: its text, its palette colour and an optional symbol.
+struct StatusLine {
+    Q_GADGET
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString tone MEMBER tone)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+
+public:
+    QString text;
+    QString tone;
+    QString symbol; // empty for none
+
+    bool operator==(const StatusLine &) const = default;
+};
+
+// The chain status line: the connection error alone (red, with the symbol
+// "wifi.exclamationmark"); else, with a status, the Dogecoin line (amber: the sync percentage
+// while the node syncs, else the block height) and the Orvanta line (tealInk); else
+// "Connecting…" (slate). Heights are grouped by `locale`.
+QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError,
+                                   const std::optional<BridgeStatus> &status,
+                                   const QLocale &locale = QLocale());
+
+// The note under a balance: none without a view or with nothing pending ("0" or "0.00000000");
+// DOGE arriving for a positive pending amount; DOGE leaving for a negative one, with the change
+// that the payments in flight on `network` bring back.
+std::optional<QString> pendingNote(const std::optional<AddressView> &view, Network network,
+                                   const QList<Outgoing> &outgoing,
+                                   const QLocale &locale = QLocale());
+
+// One row of the recent activity.
+struct ActivityRow {
+    Q_GADGET
+    Q_PROPERTY(QString txid MEMBER txid)
+    Q_PROPERTY(QString amount MEMBER amount)
+    Q_PROPERTY(bool pending MEMBER pending)
+
+public:
+    QString txid;
+    QString amount; // "+12 DOGE", "−3 DOGE": the sign of `net`, never coloured
+    bool pending = false; // no confirmation yet
+
+    bool operator==(const ActivityRow &) const = default;
+};
+
+// At most this many rows of a history are shown.
+inline constexpr qsizetype kActivityRows = 15;
+
+// The first kActivityRows entries, in the bridge's order.
+QList<ActivityRow> activityRows(const QList<HistoryEntry> &history,
+                                const QLocale &locale = QLocale());
+
+// One named step of an in-flight card.
+struct InFlightStep {
+    Q_GADGET
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool done MEMBER done)
+
+public:
+    QString text;
+    bool done = false;
+
+    bool operator==(const InFlightStep &) const = default;
+};
+
+// What one in-flight card shows. `progress` is "blocks" (confirmation squares, `have` of `need`),
+// "steps" (the named steps) or "" (none).
+struct InFlightCardData {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString progress MEMBER progress)
+    Q_PROPERTY(qint64 have MEMBER have)
+    Q_PROPERTY(qint64 need MEMBER need)
+    Q_PROPERTY(QList<orvanta::InFlightStep> steps MEMBER steps)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(QString tint MEMBER tint)
+    Q_PROPERTY(QVariant quiet READ qmlQuiet)
+
+public:
+    QString id;
+    QString title;
+    QString progress;
+    qint64 have = 0;
+    qint64 need = 0;
+    QList<InFlightStep> steps;
+    QString detail;
+    QString tint; // "gold", or "red" for a held deposit
+    std::optional<QString> quiet;
+
+    QVariant qmlQuiet() const { return quiet ? QVariant(*quiet) : QVariant(); }
+    bool operator==(const InFlightCardData &) const = default;
+};
+
+// "About a minute" below 2, else "About n minutes".
+QString aboutMinutes(std::uint64_t minutes);
+
+// The note on a late Dogecoin block: none without a status, a block time, or a block time below 1,
+// or while the last block is less than four minutes old at `nowUnixSeconds`.
+std::optional<QString> stalledNote(const std::optional<BridgeStatus> &status,
+                                   double nowUnixSeconds);
+
+// The cards in display order: deposits, then withdrawals, then payments sent on Dogecoin, each in
+// the model's order.
+QList<InFlightCardData> inFlightCards(const std::optional<BridgeInfo> &info,
+                                      const QList<DepositEntry> &deposits,
+                                      const QList<Withdrawal> &withdrawals,
+                                      const QList<Outgoing> &outgoing,
+                                      const std::optional<BridgeStatus> &status,
+                                      double nowUnixSeconds,
+                                      const QLocale &locale = QLocale());
+
+// The squares drawn for `have` of `need` confirmations: one per confirmation needed (at least
+// one), the first `filled` of them filled. A count beyond kMaxSquares is drawn as kMaxSquares
+// squares filled in proportion, all of them only once every confirmation is there.
+struct ConfirmationSquares {
+    Q_GADGET
+    Q_PROPERTY(int count MEMBER count)
+    Q_PROPERTY(int filled MEMBER filled)
+
+public:
+    int count = 1;
+    int filled = 0;
+
+    bool operator==(const ConfirmationSquares &) const = default;
+};
+
+inline constexpr int kMaxSquares = 120;
+
+ConfirmationSquares confirmationSquares(qint64 have, qint64 need);
+
+// "3 of 20 confirmations": min(have, need) of need.
+QString confirmationsLabel(qint64 have, qint64 need);
+
+} // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::StatusLine)
+Q_DECLARE_METATYPE(orvanta::ActivityRow)
+Q_DECLARE_METATYPE(orvanta::InFlightStep)
+Q_DECLARE_METATYPE(orvanta::InFlightCardData)
+Q_DECLARE_METATYPE(orvanta::ConfirmationSquares)
