@@ -2,10 +2,13 @@
 // person can look at all of them at once: `screenshots OUTPUT_FOLDER [NAME...]`.
 //
 // Each picture is one entry of `kShots`: a QML file of this program's resources whose root item is
-// drawn inside an AppWindow of the given size. An entry may prepare the engine first (a model, a
-// fake prompt) through `setUp`. An item named "hoverTarget" gets the mouse pointer over it, so
-// that the hovered look shows.
+// drawn inside an AppWindow of the given size (with the window's menus when `menus` is set), given
+// the entry's `properties`. The views are filled through the view tests' harness (`harness`: real
+// models against the fake bridge); a page that fills itself has a `ready` property and is drawn
+// once it turns true. An item named "hoverTarget" gets the mouse pointer over it, so that the
+// hovered look shows.
 
+#include "ViewHarness.h"
 #include "cpp/QmlModule.h"
 
 #include <QCommandLineParser>
@@ -22,7 +25,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -33,7 +35,8 @@ struct Shot {
     // A QML file under qrc:/screenshots/.
     const char *source;
     QSize size;
-    std::function<void(QQmlEngine &)> setUp = {};
+    QVariantMap properties = {};
+    bool menus = false;
 };
 
 const Shot kShots[] = {
@@ -41,6 +44,16 @@ const Shot kShots[] = {
     {"controls", "Controls.qml", {820, 900}},
     {"sheet", "SheetShot.qml", {720, 520}},
     {"presence-dialog", "PresenceShot.qml", {640, 420}},
+    {"onboarding", "OnboardingShot.qml", {1040, 720}, {}, true},
+    {"onboarding-refused", "OnboardingShot.qml", {860, 600}, {{"refused", true}}},
+    {"menu", "MenuShot.qml", {860, 600}, {}, true},
+    {"about", "AboutShot.qml", {860, 600}, {}, true},
+    {"wallet", "WalletShot.qml", {1040, 760}, {{"variant", "full"}}, true},
+    {"wallet-whole", "WalletShot.qml", {1040, 1960}, {{"variant", "full"}}},
+    {"wallet-new", "WalletShot.qml", {1040, 1100}, {{"variant", "empty"}}},
+    {"wallet-paused", "WalletShot.qml", {1040, 600}, {{"variant", "paused"}}},
+    {"wallet-offline", "WalletShot.qml", {860, 600}, {{"variant", "offline"}}},
+    {"wallet-connecting", "WalletShot.qml", {860, 600}, {{"variant", "connecting"}}},
 };
 
 const char *kHost = R"(
@@ -51,12 +64,24 @@ AppWindow {
     id: window
     required property string appearance
     required property url page
+    required property var pageProperties
+    required property bool menus
     property bool failed: false
+    readonly property bool ready: loader.status === Loader.Ready
+                                  && (loader.item.ready === undefined || loader.item.ready)
     visible: true
-    Component.onCompleted: Appearance.forced = appearance
+    menuBar: menus ? menuBar.createObject(window) : null
+    Component.onCompleted: {
+        Appearance.forced = appearance
+        loader.setSource(page, pageProperties)
+    }
+    Component {
+        id: menuBar
+        AppMenuBar {}
+    }
     Loader {
+        id: loader
         anchors.fill: parent
-        source: window.page
         onStatusChanged: if (status === Loader.Error) window.failed = true
     }
 }
@@ -64,15 +89,22 @@ AppWindow {
 
 bool render(const Shot &shot, const QString &appearance, const QDir &out)
 {
+    // Declared first, so that it goes last: the models outlive the views over them.
+    orvanta::test::ViewHarness harness;
     QQmlEngine engine;
     orvanta::addOrvantaModule(engine);
-    if (shot.setUp)
-        shot.setUp(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("harness"), &harness);
     QQmlComponent component(&engine);
     component.setData(kHost, QUrl(QStringLiteral("qrc:/screenshots/Host.qml")));
+    if (!component.isReady()) {
+        std::fprintf(stderr, "%s: %s\n", shot.name, qPrintable(component.errorString()));
+        return false;
+    }
     const QVariantMap properties{
         {QStringLiteral("appearance"), appearance},
         {QStringLiteral("page"), QUrl(QStringLiteral("qrc:/screenshots/") + shot.source)},
+        {QStringLiteral("pageProperties"), shot.properties},
+        {QStringLiteral("menus"), shot.menus},
         {QStringLiteral("width"), shot.size.width()},
         {QStringLiteral("height"), shot.size.height()},
     };
@@ -84,6 +116,10 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
     }
     if (!QTest::qWaitForWindowExposed(window) || window->property("failed").toBool()) {
         std::fprintf(stderr, "%s: cannot show %s\n", shot.name, shot.source);
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return window->property("ready").toBool(); }, 20000)) {
+        std::fprintf(stderr, "%s: %s did not get ready\n", shot.name, shot.source);
         return false;
     }
     // Let transitions and rolling digits come to rest.

@@ -19,6 +19,17 @@ T.MenuBar {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
     leftPadding: 6
+    topPadding: 3
+    bottomPadding: 3
+    spacing: 2
+
+    contentItem: Row {
+        spacing: bar.spacing
+
+        Repeater {
+            model: bar.contentModel
+        }
+    }
 
     function editText(action) {
         const target = textTarget
@@ -81,7 +92,9 @@ T.MenuBar {
         margins: 0
         overlap: 1
 
-        delegate: MenuCommand {}
+        delegate: Component {
+            MenuCommand {}
+        }
 
         contentItem: ListView {
             implicitHeight: contentHeight
@@ -92,7 +105,7 @@ T.MenuBar {
         }
 
         background: Rectangle {
-            implicitWidth: 220
+            implicitWidth: 250
             radius: 6
             color: Theme.surface
             border.width: 1

@@ -108,30 +108,33 @@ Item {
                 Keys.onDownPressed: main.section =
                     main.sections[Math.min(main.sections.length - 1, main.sectionIndex + 1)].id
 
-                header: RowLayout {
+                // The wallet's name above the sections; it cannot be selected.
+                header: Item {
                     width: ListView.view.width
-                    height: implicitHeight + 12 + 16
-                    spacing: 10
+                    height: 34 + 12 + 20
 
-                    DogecoinCoin {
-                        Layout.leftMargin: 6
-                        Layout.topMargin: 16
-                        Layout.preferredWidth: 34
-                        Layout.preferredHeight: 34
-                    }
-                    ColumnLayout {
-                        Layout.topMargin: 16
-                        Layout.fillWidth: true
-                        spacing: 0
+                    Row {
+                        x: 6
+                        y: 14 + 6
+                        spacing: 10
 
-                        StyledText {
-                            text: qsTr("Orvanta")
-                            textStyle: "headline"
+                        DogecoinCoin {
+                            width: 34
+                            height: 34
                         }
-                        StyledText {
-                            text: qsTr("Wallet")
-                            textStyle: "subheadline"
-                            color: Theme.slate
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 0
+
+                            StyledText {
+                                text: qsTr("Orvanta")
+                                textStyle: "headline"
+                            }
+                            StyledText {
+                                text: qsTr("Wallet")
+                                textStyle: "subheadline"
+                                color: Theme.slate
+                            }
                         }
                     }
                 }

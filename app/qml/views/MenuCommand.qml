@@ -24,11 +24,14 @@ T.MenuItem {
     Accessible.role: Accessible.MenuItem
     Accessible.name: text.replace("&", "")
 
-    contentItem: Row {
-        spacing: 24
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + (control.hint !== "" ? 32 + hintLabel.implicitWidth : 0)
+        implicitHeight: label.implicitHeight
 
         Text {
-            width: Math.max(implicitWidth, 150)
+            id: label
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
             text: control.text.replace("&", "")
             font: control.font
             color: control.highlighted ? Theme.onTint(Theme.ink) : Theme.text
@@ -36,6 +39,9 @@ T.MenuItem {
             Accessible.ignored: true
         }
         Text {
+            id: hintLabel
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             text: control.hint
             font: control.font
             color: control.highlighted ? Theme.onTint(Theme.ink) : Theme.slate

@@ -56,27 +56,20 @@ Item {
             Layout.preferredWidth: 132
             Layout.preferredHeight: 132
 
-            // The coin's soft shadow: black at 18%, blurred about 10 points, 4 points down.
+            // The coin's soft shadow: black at 18%, blurred over about 10 points, 4 points down,
+            // as discs that grow while each adds a little shade.
             Repeater {
                 model: 10
                 Rectangle {
                     required property int index
-                    x: -index
-                    y: 4 - index
-                    width: 132 + 2 * index
+                    readonly property real spread: index * 2 - 9
+                    x: -spread
+                    y: 4 - spread
+                    width: 132 + 2 * spread
                     height: width
                     radius: width / 2
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Qt.rgba(0, 0, 0, 0.18 * 0.32 * Math.pow(1 - index / 10, 2))
+                    color: Qt.rgba(0, 0, 0, 0.18 / 10 * 1.6)
                 }
-            }
-            Rectangle {
-                y: 4
-                width: 132
-                height: 132
-                radius: 66
-                color: Qt.rgba(0, 0, 0, 0.18)
             }
             DogecoinCoin {
                 anchors.fill: parent

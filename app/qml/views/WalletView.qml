@@ -62,12 +62,11 @@ ColumnLayout {
 
             SelectableText {
                 objectName: "address"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.alignment: Qt.AlignVCenter
                 text: wallet.address
                 textStyle: "title3"
                 monospaced: true
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.NoWrap
                 Accessible.name: qsTr("Your address")
                 Accessible.description: text
             }
