@@ -55,7 +55,7 @@ TEST(ProgramTextTest, HelpAndVersionAnswerWithoutADisplay)
         {{QStringLiteral("--version")}, QStringLiteral("^Orvanta Wallet " ORVANTA_VERSION "$")},
         {{QStringLiteral("-v")}, QStringLiteral("^Orvanta Wallet " ORVANTA_VERSION "$")},
         {{QStringLiteral("--help")},
-         QStringLiteral("^Usage: \\S*orvanta-wallet\\S* \\[options\\] .* --version .* "
+         QStringLiteral("^Usage: \\S*orvanta-wallet \\[options\\] .* --version .* "
                         "--trust-ca <file> Also trust the certificate authorities in this PEM "
                         "file, for this run only .* never stored; without it only the system's "
                         "trust store counts\\.$")},
