@@ -36,7 +36,8 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "default"
 WORK = BUILD / "bench-startup"
-WIDTH, HEIGHT = 860, 600
+# The wallet window's size when it opens (Main.qml).
+WIDTH, HEIGHT = 1040, 760
 
 MINIMAL_CMAKE = """cmake_minimum_required(VERSION 3.25)
 project(MinimalWindow LANGUAGES CXX)
