@@ -15,8 +15,9 @@ AppWindow {
     property QtObject presencePrompt: null
 
     title: qsTr("Orvanta Wallet")
+    // The root view is no smaller than 860 by 600; the menu bar comes on top.
     minimumWidth: 860
-    minimumHeight: 600
+    minimumHeight: 600 + (menuBar ? menuBar.implicitHeight : 0)
     width: 1040
     height: 760
 

@@ -50,6 +50,7 @@ const Shot kShots[] = {
     {"about", "AboutShot.qml", {860, 600}, {}, true},
     {"wallet", "WalletShot.qml", {1040, 760}, {{"variant", "full"}}, true},
     {"wallet-whole", "WalletShot.qml", {1040, 1960}, {{"variant", "full"}}},
+    {"wallet-smallest", "WalletShot.qml", {860, 630}, {{"variant", "large"}}, true},
     {"wallet-new", "WalletShot.qml", {1040, 1100}, {{"variant", "empty"}}},
     {"wallet-paused", "WalletShot.qml", {1040, 600}, {{"variant", "paused"}}},
     {"wallet-offline", "WalletShot.qml", {860, 600}, {{"variant", "offline"}}},

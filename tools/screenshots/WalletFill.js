@@ -18,9 +18,10 @@ function entry(seed, net, confirmations) {
 function serve(harness, key, options) {
     const address = harness.addressOf(key)
     const full = !options || !options.empty
+    const large = options && options.large
     harness.setView("orvanta", address, {
         address: address,
-        confirmed: full ? "1234.5" : "0",
+        confirmed: large ? "12345678.12345678" : full ? "1234.5" : "0",
         pending: full ? "-12.5" : "0",
         utxos: [],
         history: full ? [entry(1, "-12.5", 0), entry(2, "250", 14), entry(3, "-3.25", 120),
@@ -29,7 +30,7 @@ function serve(harness, key, options) {
     if (!options || !options.noDogecoin) {
         harness.setView("dogecoin", address, {
             address: address,
-            confirmed: full ? "52340.75" : "0",
+            confirmed: large ? "98765432.87654321" : full ? "52340.75" : "0",
             pending: full ? "1.5" : "0",
             utxos: [],
             history: full ? [entry(11, "1.5", 0), entry(12, "-500", 3), entry(13, "50000", 42)] : []

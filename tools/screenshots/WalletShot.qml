@@ -3,7 +3,8 @@ import Orvanta
 import "WalletFill.js" as Fill
 
 // The main view on the wallet section, filled through the fake bridge. `variant` picks the state:
-// "full" (balances, payments in flight, activity), "empty" (a new wallet whose Dogecoin address is
+// "full" (balances, payments in flight, activity), "large" (the same with amounts in the tens of
+// millions), "empty" (a new wallet whose Dogecoin address is
 // only being watched), "paused" (a paused bridge while the Dogecoin node syncs), "offline" (a
 // bridge that cannot be reached), "connecting" (no answer yet).
 Item {
@@ -17,7 +18,8 @@ Item {
         if (!model || model.address === undefined)
             return false
         switch (variant) {
-        case "full": return model.status !== undefined && model.vm !== undefined
+        case "full":
+        case "large": return model.status !== undefined && model.vm !== undefined
                             && model.doge !== undefined && model.deposits.length > 0
         case "empty": return model.vm !== undefined && model.dogeNote !== undefined
         case "paused": return model.status !== undefined && model.status.paused !== undefined
@@ -34,7 +36,8 @@ Item {
     }
 
     Component.onCompleted: {
-        Fill.serve(harness, harness.keyA, { empty: variant === "empty", noDogecoin: variant === "empty" })
+        Fill.serve(harness, harness.keyA, { empty: variant === "empty", noDogecoin: variant === "empty",
+                                            large: variant === "large" })
         if (variant === "paused") {
             const status = harness.status()
             status.dogecoinSync = { headers: 5200000, progress: 0.4567, syncing: true }
@@ -49,7 +52,7 @@ Item {
                 harness.override("GET", "api/status", 0)
             harness.endModel(first)
             page.model = harness.makeModel()
-            if (variant === "full")
+            if (variant === "full" || variant === "large")
                 Fill.payments(harness, page.model)
         })
     }

@@ -4,7 +4,8 @@ import Orvanta
 
 // The balance of one network on a card: "On Dogecoin" (with the coin) or "On Orvanta", the amount
 // in large fixed-width digits that roll when it changes ("…" while it is not known yet) followed
-// by "DOGE", and a note under it (the network's default line unless `note` is given).
+// by "DOGE", and a note under it (the network's default line unless `note` is given). An amount too
+// wide for the card is drawn smaller, so that it never runs out of it.
 Card {
     id: tile
 
@@ -51,19 +52,34 @@ Card {
         }
 
         RowLayout {
+            id: amountRow
             spacing: 6
 
+            // The amount's width at full size, against the room the card has for it (the card is
+            // sized by its parent, not by this row).
+            TextMetrics {
+                id: fullSize
+                text: tile.amountText
+                font.family: amountLabel.font.family
+                font.pointSize: Theme.scaled(30)
+                font.bold: true
+            }
+            readonly property real room: tile.availableWidth - dogeLabel.implicitWidth - spacing
+            readonly property real fit: Math.min(1, room / Math.max(1, fullSize.advanceWidth))
+
             RollingNumber {
+                id: amountLabel
                 objectName: "amount"
                 Layout.alignment: Qt.AlignBaseline
                 text: tile.amountText
                 // The fixed-width font draws its ellipsis as three specks.
                 font.family: tile.amountText === "\u2026" ? Theme.uiFont.family : Theme.monoFamily
-                font.pointSize: Theme.scaled(30)
+                font.pointSize: Theme.scaled(30) * Math.max(0.1, amountRow.fit)
                 font.bold: true
                 color: Theme.text
             }
             StyledText {
+                id: dogeLabel
                 Layout.alignment: Qt.AlignBaseline
                 text: "DOGE"
                 color: Theme.slate

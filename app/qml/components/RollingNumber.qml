@@ -47,7 +47,8 @@ Row {
             property real position: digit
             readonly property string shown: isDigit ? String(Math.round(position) % 10) : character
 
-            width: metrics.advanceWidth(character)
+            // (Reading the font makes the width follow a change of size.)
+            width: metrics.font, metrics.advanceWidth(character)
             height: metrics.height
             clip: true
 

@@ -67,7 +67,8 @@ QVariantList Texts::chainStatus(const QVariant &connectionError, const QVariant 
     QVariantList lines;
     for (const StatusLine &line :
          chainStatusLines(optionalText(connectionError), optionalOf<BridgeStatus>(status)))
-        lines.append(QVariantMap{{"text", line.text}, {"tone", line.tone}, {"symbol", line.symbol}});
+        lines.append(
+            QVariantMap{{"text", line.text}, {"tone", line.tone}, {"symbol", line.symbol}});
     return lines;
 }
 
@@ -99,10 +100,10 @@ QVariantList Texts::inFlightCards(const QVariant &info, const QVariant &deposits
 {
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     QVariantList cards;
-    for (const InFlightCardData &card : orvanta::inFlightCards(
-             optionalOf<BridgeInfo>(info), listOf<DepositEntry>(deposits),
-             listOf<Withdrawal>(withdrawals), listOf<Outgoing>(outgoing),
-             optionalOf<BridgeStatus>(status), now)) {
+    for (const InFlightCardData &card :
+         orvanta::inFlightCards(optionalOf<BridgeInfo>(info), listOf<DepositEntry>(deposits),
+                                listOf<Withdrawal>(withdrawals), listOf<Outgoing>(outgoing),
+                                optionalOf<BridgeStatus>(status), now)) {
         QVariantList steps;
         for (const InFlightStep &step : card.steps)
             steps.append(QVariantMap{{"text", step.text}, {"done", step.done}});

@@ -62,13 +62,13 @@ Item {
                 model: 10
                 Rectangle {
                     required property int index
-                    readonly property real spread: index * 2 - 9
+                    readonly property real spread: index * 1.4 - 6
                     x: -spread
                     y: 4 - spread
                     width: 132 + 2 * spread
                     height: width
                     radius: width / 2
-                    color: Qt.rgba(0, 0, 0, 0.18 / 10 * 1.6)
+                    color: Qt.rgba(0, 0, 0, 0.18 / 10 * 1.3)
                 }
             }
             DogecoinCoin {

@@ -88,7 +88,8 @@ InFlightCardData withdrawalCard(const Withdrawal &w, const std::optional<QString
 {
     InFlightCardData card;
     card.id = w.txid;
-    card.title = QStringLiteral("Withdrawing ") + amountOfKoinu(readWhole(w.amount).value_or(0), locale) +
+    card.title = QStringLiteral("Withdrawing ") +
+                 amountOfKoinu(readWhole(w.amount).value_or(0), locale) +
                  QStringLiteral(" DOGE to Dogecoin");
     card.tint = QStringLiteral("gold");
     card.progress = QStringLiteral("steps");
@@ -136,8 +137,7 @@ InFlightCardData outgoingCard(const Outgoing &o, const std::optional<QString> &s
 } // namespace
 
 QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError,
-                                   const std::optional<BridgeStatus> &status,
-                                   const QLocale &locale)
+                                   const std::optional<BridgeStatus> &status, const QLocale &locale)
 {
     if (connectionError)
         return {{*connectionError, QStringLiteral("red"), QStringLiteral("wifi.exclamationmark")}};
@@ -188,7 +188,8 @@ QList<ActivityRow> activityRows(const QList<HistoryEntry> &history, const QLocal
 {
     QList<ActivityRow> rows;
     for (const HistoryEntry &entry : history.first(std::min(history.size(), kActivityRows))) {
-        const QString sign = entry.net.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral("+");
+        const QString sign =
+            entry.net.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral("+");
         rows.append({entry.txid, sign + displayAmount(entry.net, locale) + kDoge,
                      entry.confirmations == 0});
     }
@@ -202,8 +203,7 @@ QString aboutMinutes(std::uint64_t minutes)
     return QStringLiteral("About ") + QString::number(minutes) + QStringLiteral(" minutes");
 }
 
-std::optional<QString> stalledNote(const std::optional<BridgeStatus> &status,
-                                   double nowUnixSeconds)
+std::optional<QString> stalledNote(const std::optional<BridgeStatus> &status, double nowUnixSeconds)
 {
     if (!status || !status->dogecoinBlockTime || *status->dogecoinBlockTime < 1)
         return std::nullopt;

@@ -60,7 +60,7 @@ struct ActivityRow {
 
 public:
     QString txid;
-    QString amount; // "+12 DOGE", "−3 DOGE": the sign of `net`, never coloured
+    QString amount;       // "+12 DOGE", "−3 DOGE": the sign of `net`, never coloured
     bool pending = false; // no confirmation yet
 
     bool operator==(const ActivityRow &) const = default;
@@ -130,8 +130,7 @@ QList<InFlightCardData> inFlightCards(const std::optional<BridgeInfo> &info,
                                       const QList<Withdrawal> &withdrawals,
                                       const QList<Outgoing> &outgoing,
                                       const std::optional<BridgeStatus> &status,
-                                      double nowUnixSeconds,
-                                      const QLocale &locale = QLocale());
+                                      double nowUnixSeconds, const QLocale &locale = QLocale());
 
 // The squares drawn for `have` of `need` confirmations: one per confirmation needed (at least
 // one), the first `filled` of them filled. A count beyond kMaxSquares is drawn as kMaxSquares

@@ -176,8 +176,8 @@ void Appearance::update()
         emit darkChanged();
     }
 
-    const bool reduce = forcedMotion_.isEmpty() ? animations_ == false
-                                                : forcedMotion_ == QLatin1String("reduce");
+    const bool reduce =
+        forcedMotion_.isEmpty() ? animations_ == false : forcedMotion_ == QLatin1String("reduce");
     if (reduce != reduceMotion_) {
         reduceMotion_ = reduce;
         emit reduceMotionChanged();

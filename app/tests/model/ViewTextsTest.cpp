@@ -115,23 +115,66 @@ TEST(ChainStatus, ShowsOneOfThreeStates)
     };
     const Case cases[] = {
         {"nothing yet", {}, {}, {"Connecting…"}, {"slate"}},
-        {"an error alone", QStringLiteral("The bridge can't be reached."), {},
-         {"The bridge can't be reached."}, {"red"}},
-        {"an error wins over a status", QStringLiteral("offline"), status(1, 2), {"offline"}, {"red"}},
-        {"heights grouped", {}, status(1234, 5123456),
-         {"Dogecoin block 5,123,456", "Orvanta block 1,234"}, {"amber", "tealInk"}},
-        {"sync absent", {}, status(0, 999), {"Dogecoin block 999", "Orvanta block 0"}, {"amber", "tealInk"}},
-        {"sync present, not syncing", {}, syncing(0.5, false),
-         {"Dogecoin block 5,123,456", "Orvanta block 7"}, {"amber", "tealInk"}},
-        {"syncing, cut toward zero", {}, syncing(0.4567),
-         {"Dogecoin node syncing, 45%", "Orvanta block 7"}, {"amber", "tealInk"}},
-        {"syncing at 0.999", {}, syncing(0.999), {"Dogecoin node syncing, 99%", "Orvanta block 7"}, {}},
-        {"syncing past 100% has no grouping", {}, syncing(12.3456),
-         {"Dogecoin node syncing, 1234%", "Orvanta block 7"}, {}},
-        {"syncing, not a number", {}, syncing(nan), {"Dogecoin node syncing, 0%", "Orvanta block 7"}, {}},
-        {"syncing, infinite", {}, syncing(inf), {"Dogecoin node syncing, 100%", "Orvanta block 7"}, {}},
-        {"syncing, minus infinite", {}, syncing(-inf), {"Dogecoin node syncing, 0%", "Orvanta block 7"}, {}},
-        {"syncing, beyond 64 bits", {}, syncing(1e300), {"Dogecoin node syncing, 100%", "Orvanta block 7"}, {}},
+        {"an error alone",
+         QStringLiteral("The bridge can't be reached."),
+         {},
+         {"The bridge can't be reached."},
+         {"red"}},
+        {"an error wins over a status",
+         QStringLiteral("offline"),
+         status(1, 2),
+         {"offline"},
+         {"red"}},
+        {"heights grouped",
+         {},
+         status(1234, 5123456),
+         {"Dogecoin block 5,123,456", "Orvanta block 1,234"},
+         {"amber", "tealInk"}},
+        {"sync absent",
+         {},
+         status(0, 999),
+         {"Dogecoin block 999", "Orvanta block 0"},
+         {"amber", "tealInk"}},
+        {"sync present, not syncing",
+         {},
+         syncing(0.5, false),
+         {"Dogecoin block 5,123,456", "Orvanta block 7"},
+         {"amber", "tealInk"}},
+        {"syncing, cut toward zero",
+         {},
+         syncing(0.4567),
+         {"Dogecoin node syncing, 45%", "Orvanta block 7"},
+         {"amber", "tealInk"}},
+        {"syncing at 0.999",
+         {},
+         syncing(0.999),
+         {"Dogecoin node syncing, 99%", "Orvanta block 7"},
+         {}},
+        {"syncing past 100% has no grouping",
+         {},
+         syncing(12.3456),
+         {"Dogecoin node syncing, 1234%", "Orvanta block 7"},
+         {}},
+        {"syncing, not a number",
+         {},
+         syncing(nan),
+         {"Dogecoin node syncing, 0%", "Orvanta block 7"},
+         {}},
+        {"syncing, infinite",
+         {},
+         syncing(inf),
+         {"Dogecoin node syncing, 100%", "Orvanta block 7"},
+         {}},
+        {"syncing, minus infinite",
+         {},
+         syncing(-inf),
+         {"Dogecoin node syncing, 0%", "Orvanta block 7"},
+         {}},
+        {"syncing, beyond 64 bits",
+         {},
+         syncing(1e300),
+         {"Dogecoin node syncing, 100%", "Orvanta block 7"},
+         {}},
     };
     for (const Case &c : cases) {
         const QList<StatusLine> lines = chainStatusLines(c.error, c.status, kUS);
@@ -182,13 +225,17 @@ TEST(PendingNote, ByPendingTextAndChangeInFlight)
          kMinus + "12.5 DOGE leaving; 2.5 DOGE change comes back when it confirms"},
         {"-12.5", Network::dogecoin, inFlight,
          kMinus + "12.5 DOGE leaving; 7 DOGE change comes back when it confirms"},
-        {"-12.5", Network::dogecoin, {outgoing(kTx1, "dogecoin", "send", 1, 0)},
+        {"-12.5",
+         Network::dogecoin,
+         {outgoing(kTx1, "dogecoin", "send", 1, 0)},
          kMinus + "12.5 DOGE leaving when it confirms"},
         // A sum beyond 64 bits stays at the largest count rather than wrapping.
-        {"-1", Network::orvanta,
+        {"-1",
+         Network::orvanta,
          {outgoing(kTx1, "orvanta", "send", 1, std::numeric_limits<std::uint64_t>::max()),
           outgoing(kTx2, "orvanta", "send", 1, 5)},
-         kMinus + "1 DOGE leaving; 184,467,440,737.09551615 DOGE change comes back when it confirms"},
+         kMinus +
+             "1 DOGE leaving; 184,467,440,737.09551615 DOGE change comes back when it confirms"},
     };
     for (const Case &c : cases) {
         const std::optional<AddressView> view =
@@ -258,12 +305,20 @@ TEST(InFlightCards, DepositCardsByStatus)
         {deposit("pending", "5", 18, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 18, 20,
          "18 of 20 confirmations. About 2 minutes left, then 4.99 DOGE arrives.", true, "gold"},
         // Without info the fee is 0.01; a deposit below the fee nets 0.
-        {deposit("pending", "1234.5", 0, 6), {}, "Moving 1,234.5 DOGE to Orvanta", "blocks", 0, 6,
-         "0 of 6 confirmations. About 6 minutes left, then 1,234.49 DOGE arrives.", true, "gold"},
+        {deposit("pending", "1234.5", 0, 6),
+         {},
+         "Moving 1,234.5 DOGE to Orvanta",
+         "blocks",
+         0,
+         6,
+         "0 of 6 confirmations. About 6 minutes left, then 1,234.49 DOGE arrives.",
+         true,
+         "gold"},
         {deposit("pending", "0.005", 1, 6), info, "Moving 0.005 DOGE to Orvanta", "blocks", 1, 6,
          "1 of 6 confirmations. About 5 minutes left, then 0 DOGE arrives.", true, "gold"},
         // No pair of server integers overflows the remaining count.
-        {deposit("pending", "1", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()),
+        {deposit("pending", "1", std::numeric_limits<qint64>::min(),
+                 std::numeric_limits<qint64>::max()),
          infoWithFee("1"), "Moving 1 DOGE to Orvanta", "blocks", std::numeric_limits<qint64>::min(),
          std::numeric_limits<qint64>::max(),
          "-9223372036854775808 of 9223372036854775807 confirmations. About 18446744073709551615 "
@@ -273,7 +328,8 @@ TEST(InFlightCards, DepositCardsByStatus)
          "Confirmed. Crediting 4.99 DOGE now.", false, "gold"},
         {deposit("waiting_for_capacity"), info, "Moving 5 DOGE to Orvanta", "", 0, 0,
          "Confirmed, and waiting for room under the beta limit.", false, "gold"},
-        {deposit("held"), info, "Moving 5 DOGE to Orvanta", "", 0, 0, "Held for a refund: ", false, "red"},
+        {deposit("held"), info, "Moving 5 DOGE to Orvanta", "", 0, 0, "Held for a refund: ", false,
+         "red"},
         {heldWithReason, info, "Moving 5 DOGE to Orvanta", "", 0, 0,
          "Held for a refund: Over the limit <b>x</b>", false, "red"},
     };
@@ -290,7 +346,8 @@ TEST(InFlightCards, DepositCardsByStatus)
             EXPECT_EQ(card.need, c.need) << c.detail.toStdString();
         }
         EXPECT_EQ(card.detail, c.detail);
-        EXPECT_EQ(card.quiet, c.quiet ? std::optional(late) : std::nullopt) << c.detail.toStdString();
+        EXPECT_EQ(card.quiet, c.quiet ? std::optional(late) : std::nullopt)
+            << c.detail.toStdString();
         EXPECT_EQ(card.tint, c.tint) << c.detail.toStdString();
     }
 
@@ -314,26 +371,37 @@ TEST(InFlightCards, WithdrawalCardsByStatus)
         bool quiet;
     };
     const Case cases[] = {
-        {withdrawal("sending"), "Withdrawing 2.5 DOGE to Dogecoin",
+        {withdrawal("sending"),
+         "Withdrawing 2.5 DOGE to Dogecoin",
          {{"Final on Orvanta", false}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
-         "Waiting for it to be final on Orvanta, about two seconds.", false},
-        {withdrawal("pending", "100000000000"), "Withdrawing 1,000 DOGE to Dogecoin",
+         "Waiting for it to be final on Orvanta, about two seconds.",
+         false},
+        {withdrawal("pending", "100000000000"),
+         "Withdrawing 1,000 DOGE to Dogecoin",
          {{"Final on Orvanta", true}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
-         "The bridge pays it within seconds.", false},
-        {paid, "Withdrawing 2.5 DOGE to Dogecoin",
+         "The bridge pays it within seconds.",
+         false},
+        {paid,
+         "Withdrawing 2.5 DOGE to Dogecoin",
          {{"Final on Orvanta", true}, {"Paid on Dogecoin", true}, {"In a Dogecoin block", false}},
-         "1.49 DOGE is on its way; it confirms in the next Dogecoin block, usually within a minute.",
+         "1.49 DOGE is on its way; it confirms in the next Dogecoin block, usually within a "
+         "minute.",
          true},
-        {paidWithoutPays, "Withdrawing 2.5 DOGE to Dogecoin",
+        {paidWithoutPays,
+         "Withdrawing 2.5 DOGE to Dogecoin",
          {{"Final on Orvanta", true}, {"Paid on Dogecoin", true}, {"In a Dogecoin block", false}},
          "0 DOGE is on its way; it confirms in the next Dogecoin block, usually within a minute.",
          true},
-        {withdrawal("failed", "1.5"), "Withdrawing 0 DOGE to Dogecoin",
+        {withdrawal("failed", "1.5"),
+         "Withdrawing 0 DOGE to Dogecoin",
          {{"Final on Orvanta", false}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
-         "Waiting for it to be final on Orvanta, about two seconds.", false},
-        {withdrawal("sending", " 5"), "Withdrawing 0 DOGE to Dogecoin",
+         "Waiting for it to be final on Orvanta, about two seconds.",
+         false},
+        {withdrawal("sending", " 5"),
+         "Withdrawing 0 DOGE to Dogecoin",
          {{"Final on Orvanta", false}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
-         "Waiting for it to be final on Orvanta, about two seconds.", false},
+         "Waiting for it to be final on Orvanta, about two seconds.",
+         false},
     };
     for (const Case &c : cases) {
         const QList<InFlightCardData> cards = inFlightCards({}, {}, {c.w}, {}, stalled, kNow, kUS);
@@ -373,8 +441,8 @@ TEST(InFlightCards, OutgoingCardsOnlyForDogecoinPaymentsNoDepositShows)
     EXPECT_EQ(cards[0].id, kTx1);
     EXPECT_EQ(cards[0].title, "Sending 12.5 DOGE on Dogecoin");
     EXPECT_EQ(cards[0].detail, "Waiting for a Dogecoin block, usually within a minute.");
-    EXPECT_EQ(stepsOf(cards[0]),
-              (std::vector<std::pair<QString, bool>>{{"Sent", true}, {"In a Dogecoin block", false}}));
+    EXPECT_EQ(stepsOf(cards[0]), (std::vector<std::pair<QString, bool>>{
+                                     {"Sent", true}, {"In a Dogecoin block", false}}));
     EXPECT_EQ(cards[1].title, "Moving 500 DOGE to Orvanta");
     EXPECT_EQ(cards[1].detail, "Waiting for a Dogecoin block, usually within a minute. 0.25 DOGE "
                                "change comes back when it confirms.");
@@ -407,8 +475,14 @@ TEST(InFlightCards, StalledNoteAfterFourMinutesWithoutABlock)
     BridgeStatus future = noTime;
     future.dogecoinBlockTime = std::numeric_limits<qint64>::max();
     const Case cases[] = {
-        {{}, {}},          {noTime, {}},         {zero, {}},         {future, {}},
-        {blockAgo(0), {}}, {blockAgo(239), {}},  {blockAgo(240), "4"}, {blockAgo(3599), "59"},
+        {{}, {}},
+        {noTime, {}},
+        {zero, {}},
+        {future, {}},
+        {blockAgo(0), {}},
+        {blockAgo(239), {}},
+        {blockAgo(240), "4"},
+        {blockAgo(3599), "59"},
         {blockAgo(3600), "60"},
     };
     for (const Case &c : cases) {
@@ -445,8 +519,14 @@ TEST(ConfirmationBlocks, SquaresAndLabel)
         // Beyond the drawn limit: in proportion, all of them only when complete.
         {500, 1000, {kMaxSquares, kMaxSquares / 2}, "500 of 1000 confirmations"},
         {999, 1000, {kMaxSquares, kMaxSquares - 1}, "999 of 1000 confirmations"},
-        {big - 1, big, {kMaxSquares, kMaxSquares - 1}, "9223372036854775806 of 9223372036854775807 confirmations"},
-        {big, big, {kMaxSquares, kMaxSquares}, "9223372036854775807 of 9223372036854775807 confirmations"},
+        {big - 1,
+         big,
+         {kMaxSquares, kMaxSquares - 1},
+         "9223372036854775806 of 9223372036854775807 confirmations"},
+        {big,
+         big,
+         {kMaxSquares, kMaxSquares},
+         "9223372036854775807 of 9223372036854775807 confirmations"},
         {0, big, {kMaxSquares, 0}, "0 of 9223372036854775807 confirmations"},
     };
     for (const Case &c : cases) {

@@ -3,7 +3,8 @@ import QtTest
 import Orvanta
 
 // BalanceTile: title, amount and note of each network, "…" while the amount is not known, a given
-// note in place of the default line, and digits that roll to a new amount.
+// note in place of the default line, digits that roll to a new amount (at once with reduced
+// motion), and an amount too wide for the card drawn smaller inside it.
 Item {
     id: root
     width: 500
@@ -96,6 +97,40 @@ Item {
             tile.amount = null
             compare(amount.shownText(), "\u2026")
             verify(!amount.rolling)
+        }
+
+        function test_withReducedMotionDigitsChangeAtOnce() {
+            Appearance.forcedMotion = "reduce"
+            const tile = createTemporaryObject(tileComponent, root,
+                                               { network: "orvanta", amount: "12.5" })
+            const amount = shown(tile, "amount")
+            tile.amount = "19.5"
+            verify(!amount.rolling)
+            compare(amount.shownText(), "19.5")
+            Appearance.forcedMotion = ""
+        }
+
+        function test_aWideAmountIsDrawnSmallerInsideTheCard_data() {
+            return [
+                { tag: "fits", width: 360, amount: "52340.75", full: true },
+                { tag: "too wide", width: 280, amount: "98765432.87654321", full: false },
+                { tag: "every DOGE there is", width: 280, amount: "150000000000.12345678", full: false },
+            ]
+        }
+
+        function test_aWideAmountIsDrawnSmallerInsideTheCard(data) {
+            const tile = createTemporaryObject(tileComponent, root,
+                                               { network: "dogecoin", amount: data.amount,
+                                                 width: data.width })
+            const amount = shown(tile, "amount")
+            waitForRendering(tile)
+            compare(amount.font.pointSize === Theme.scaled(30), data.full)
+            // The amount and "DOGE" after it end inside the card's padding.
+            const doge = Array.from(amount.parent.children).find(item => item.text === "DOGE")
+            verify(doge.mapToItem(tile, doge.width, 0).x <= tile.width - tile.rightPadding + 0.5)
+            // (The row lays itself out again once the smaller digits have been measured.)
+            tryVerify(() => amount.mapToItem(tile, amount.implicitWidth, 0).x
+                            <= doge.mapToItem(tile, 0, 0).x + 0.5)
         }
     }
 }

@@ -149,7 +149,8 @@ void ViewHarness::endModel(QObject *model)
 void ViewHarness::setInfo(const QVariant &info)
 {
     if (isNothing(info))
-        state_->override("GET", "api/info", FakeBridge::Answer::json(404, R"({"error":"not found"})"));
+        state_->override("GET", "api/info",
+                         FakeBridge::Answer::json(404, R"({"error":"not found"})"));
     else {
         state_->removeOverride("GET", "api/info");
         state_->info = objectOf(info);
@@ -179,7 +180,8 @@ QVariantMap ViewHarness::status() const
 
 void ViewHarness::setView(const QString &network, const QString &address, const QVariant &view)
 {
-    auto &views = network == QLatin1String("dogecoin") ? state_->dogecoinViews : state_->orvantaViews;
+    auto &views =
+        network == QLatin1String("dogecoin") ? state_->dogecoinViews : state_->orvantaViews;
     if (isNothing(view))
         views.remove(address);
     else
@@ -226,7 +228,8 @@ void ViewHarness::override(const QString &method, const QString &path, int statu
                                 ? QByteArray(R"({"error":"unavailable"})")
                                 : QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
     state_->override(method.toLatin1(), path.toLatin1(),
-                     status == 0 ? FakeBridge::Answer::held() : FakeBridge::Answer::json(status, json));
+                     status == 0 ? FakeBridge::Answer::held()
+                                 : FakeBridge::Answer::json(status, json));
 }
 
 void ViewHarness::removeOverride(const QString &method, const QString &path)

@@ -42,7 +42,7 @@ Item {
         function test_titleAndSize() {
             compare(window.title, "Orvanta Wallet")
             compare(window.minimumWidth, 860)
-            compare(window.minimumHeight, 600)
+            compare(window.minimumHeight - window.menuBar.height, 600)
             verify(window.width >= 860 && window.height >= 600)
             // Onboarding fills it while there is no wallet.
             verify(H.byName(window.contentItem, "Create a new wallet") !== null)
