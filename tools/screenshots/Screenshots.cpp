@@ -55,6 +55,22 @@ const Shot kShots[] = {
     {"wallet-paused", "WalletShot.qml", {1040, 600}, {{"variant", "paused"}}},
     {"wallet-offline", "WalletShot.qml", {860, 600}, {{"variant", "offline"}}},
     {"wallet-connecting", "WalletShot.qml", {860, 600}, {{"variant", "connecting"}}},
+    {"move-in", "SectionShot.qml", {1040, 1100}, {{"variant", "moveIn"}}},
+    {"move-in-syncing", "SectionShot.qml", {1040, 760}, {{"variant", "moveInSyncing"}}},
+    {"withdraw", "SectionShot.qml", {1040, 1000}, {{"variant", "withdraw"}}},
+    {"receive", "SectionShot.qml", {1040, 640}, {{"variant", "receive"}}},
+    {"settings", "SectionShot.qml", {1040, 760}, {{"variant", "settings"}}},
+    {"settings-remove", "SectionShot.qml", {1040, 760}, {{"variant", "settingsRemove"}}},
+    {"review-send", "SectionShot.qml", {1040, 760}, {{"variant", "reviewSend"}}},
+    {"review-move", "SectionShot.qml", {1040, 760}, {{"variant", "reviewMove"}}},
+    {"review-withdraw", "SectionShot.qml", {1040, 760}, {{"variant", "reviewWithdraw"}}},
+    {"review-sent", "SectionShot.qml", {1040, 760}, {{"variant", "reviewSent"}}},
+    {"review-failed", "SectionShot.qml", {1040, 760}, {{"variant", "reviewFailed"}}},
+    {"backup-sheet", "SectionShot.qml", {1040, 760}, {{"variant", "backupSheet"}}},
+    {"backup-required", "SectionShot.qml", {1040, 600}, {{"variant", "backupRequired"}}},
+    {"vault-problem", "SectionShot.qml", {1040, 600}, {{"variant", "vaultProblem"}}},
+    {"restore-sheet", "SectionShot.qml", {1040, 600}, {{"variant", "restoreSheet"}}},
+    {"vault-remove", "SectionShot.qml", {1040, 600}, {{"variant", "vaultRemove"}}},
 };
 
 const char *kHost = R"(

@@ -6,7 +6,7 @@ import Orvanta
 ButtonBase {
     id: control
 
-    labelColor: destructive ? "#FFFFFF" : Theme.onTint(fill)
+    labelColor: Theme.onTint(fill)
     readonly property color fill: destructive ? Theme.red : tint
 
     background: Rectangle {

@@ -26,6 +26,20 @@ T.Dialog {
                              + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
                              + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
 
+    // The sheet is a dialog named by its title for assistive technology.
+    contentItem: Item {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.title
+    }
+
+    // Shown and not on its way out. (`opened` waits for the entering transition, which does not
+    // run for a sheet opened before its window is first shown.)
+    property bool closing: false
+    onAboutToShow: closing = false
+    onAboutToHide: closing = true
+    readonly property bool defaultReady: visible && !closing && defaultButton !== null
+                                         && defaultButton.visible && defaultButton.enabled
+
     // The one child fills the sheet's inner area.
     function fillWithContent() {
         if (contentChildren.length === 1)
@@ -75,8 +89,7 @@ T.Dialog {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.visible
-                 && sheet.defaultButton.enabled
+        enabled: sheet.defaultReady
         onActivated: sheet.defaultButton.clicked()
     }
 }

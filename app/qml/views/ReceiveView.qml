@@ -1,6 +1,68 @@
 import QtQuick
+import QtQuick.Layouts
+import Orvanta
 
-// Stands in for the view of this name until it is built.
-Item {
+// The wallet's one address, which receives on both networks: as a QR code, as text to select or
+// copy, and how to get DOGE onto Orvanta.
+ColumnLayout {
+    id: view
+    objectName: "receiveView"
+
     required property QtObject model
+
+    readonly property string address: model.address ?? ""
+
+    spacing: 18
+
+    StyledText {
+        Layout.fillWidth: true
+        text: qsTr("Anyone can send you DOGE on Dogecoin or on Orvanta at this address.")
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 24
+
+        // White in both appearances, so that any camera reads the code.
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 224
+            implicitHeight: 224
+            radius: 6
+            color: "#FFFFFF"
+
+            QRCodeView {
+                objectName: "addressCode"
+                anchors.centerIn: parent
+                width: 200
+                height: 200
+                text: view.address
+                Accessible.name: hasCode ? qsTr("QR code of your address") : ""
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            spacing: 8
+
+            SelectableText {
+                Layout.fillWidth: true
+                text: view.address
+                textStyle: "title3"
+                monospaced: true
+                wrapMode: TextEdit.WrapAnywhere
+            }
+            CopyButton {
+                text: view.address
+            }
+            StyledText {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 360
+                text: qsTr("From an exchange or another wallet, choose the Dogecoin network. To get DOGE onto Orvanta, receive it on Dogecoin and use Move to Orvanta.")
+                textStyle: "callout"
+                color: Theme.slate
+            }
+        }
+    }
 }

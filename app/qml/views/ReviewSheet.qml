@@ -1,8 +1,274 @@
 import QtQuick
+import QtQuick.Layouts
 import Orvanta
 
-// Stands in for the review sheet until it is built.
+// The last step before a payment is signed: every output of the planned transaction with what it
+// is for, the network fee and what leaves the wallet, what happens next for a move or a
+// withdrawal, and the button that has the device password sign it. The sheet then shows the sent
+// transaction or the error, and stays open until it is closed. Escape cancels, also while
+// signing; Return signs (and, once sent, closes).
+//
+// The shell opens it for the model's payment under review and clears that payment when the sheet
+// closes.
 Sheet {
+    id: sheet
+    objectName: "reviewSheet"
+
     required property QtObject model
+    // The PendingPayment shown; the sheet never changes it.
     required property var payment
+
+    // A confirmation started here is running.
+    property bool signing: false
+    // The id of the sent transaction, or "" before.
+    property string sentTxid: ""
+    // The text of the last failure, or "" without one.
+    property string error: ""
+
+    readonly property bool sent: sentTxid !== ""
+    readonly property bool orvanta: payment ? payment.network === "orvanta" : false
+    readonly property string walletAddress: model.address ?? ""
+    readonly property var outputs: payment ? payment.plan.outputs : []
+    readonly property string explanation: payment ? ReviewTexts.explanation(payment, model.info)
+                                                   : ""
+
+    width: 520
+    defaultButton: sent ? doneButton : signButton
+
+    // Also the sheet's accessible name.
+    title: payment ? payment.title : ""
+
+    // A new payment starts over: reviewing, without an error.
+    property string shownId: payment ? payment.id : ""
+    onShownIdChanged: {
+        signing = false
+        sentTxid = ""
+        error = ""
+    }
+
+    // The sign button goes once sent; its keyboard focus goes to "Done", so that Return closes.
+    onSentChanged: if (sent && signButton.activeFocus) doneButton.forceActiveFocus()
+
+    function sign() {
+        if (!signButton.enabled || sent)
+            return
+        const model = sheet.model
+        const payment = sheet.payment
+        sheet.signing = true
+        sheet.error = ""
+        model.confirm(payment).then(function (outcome) {
+            // A sheet closed meanwhile shows nothing of the outcome.
+            if (!sheet || sheet.shownId !== payment.id)
+                return
+            if (outcome.ok)
+                sheet.sentTxid = String(outcome.value)
+            else
+                sheet.error = outcome.message
+            sheet.signing = false
+        })
+    }
+
+    Item {
+        implicitWidth: body.implicitWidth + 48
+        implicitHeight: body.implicitHeight + 48
+
+        ColumnLayout {
+            id: body
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 18
+
+            // The network's mark, the title and what the password signs.
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                Symbol {
+                    visible: sheet.orvanta
+                    Layout.preferredWidth: 30
+                    name: "bolt.circle.fill"
+                    size: 37
+                    color: Theme.teal
+                }
+                DogecoinCoin {
+                    visible: !sheet.orvanta
+                    Layout.preferredWidth: 30
+                    Layout.preferredHeight: 30
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: sheet.payment ? sheet.payment.title : ""
+                        textStyle: "title2"
+                        font.weight: Font.Bold
+                    }
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: qsTr("Check every line. Your device password signs exactly this.")
+                        color: Theme.slate
+                    }
+                }
+            }
+
+            // The lines: each output, the fee and the total.
+            Card {
+                Layout.fillWidth: true
+                fill: sheet.orvanta ? Theme.tealWash : Theme.cream
+                topPadding: 0
+                bottomPadding: 0
+                leftPadding: 14
+                rightPadding: 14
+
+                ColumnLayout {
+                    spacing: 0
+
+                    Repeater {
+                        model: sheet.outputs
+
+                        ColumnLayout {
+                            id: outputRow
+
+                            required property var modelData
+                            required property int index
+                            readonly property string detail: ReviewTexts.outputDetail(modelData)
+
+                            Layout.fillWidth: true
+                            spacing: 0
+
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 10
+                                Layout.bottomMargin: 10
+                                spacing: 12
+
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignTop
+                                    spacing: 2
+
+                                    StyledText {
+                                        Layout.fillWidth: true
+                                        text: ReviewTexts.outputLabel(outputRow.modelData,
+                                                                      sheet.payment,
+                                                                      sheet.walletAddress)
+                                        font.weight: Font.Medium
+                                    }
+                                    SelectableText {
+                                        Layout.fillWidth: true
+                                        visible: outputRow.detail !== ""
+                                        text: outputRow.detail
+                                        textStyle: "callout"
+                                        monospaced: true
+                                        color: Theme.slate
+                                        wrapMode: TextEdit.WrapAnywhere
+                                    }
+                                }
+                                StyledText {
+                                    Layout.alignment: Qt.AlignTop
+                                    visible: ReviewTexts.showsValue(outputRow.modelData)
+                                    text: ReviewTexts.amount(outputRow.modelData.value)
+                                    monospaced: true
+                                    wrapMode: Text.NoWrap
+                                }
+                            }
+                            Divider { Layout.fillWidth: true }
+                        }
+                    }
+
+                    AmountRow {
+                        label: qsTr("Network fee")
+                        amount: sheet.payment ? ReviewTexts.amount(sheet.payment.plan.fee) : ""
+                    }
+                    Divider { Layout.fillWidth: true }
+                    AmountRow {
+                        label: qsTr("Leaves your wallet")
+                        amount: sheet.payment ? ReviewTexts.leavesWallet(sheet.payment,
+                                                                         sheet.walletAddress)
+                                              : ""
+                        bold: true
+                    }
+                }
+            }
+
+            StyledText {
+                Layout.fillWidth: true
+                visible: sheet.explanation !== ""
+                text: sheet.explanation
+                textStyle: "callout"
+                color: Theme.slate
+            }
+
+            SymbolLabel {
+                Layout.fillWidth: true
+                visible: sheet.sent
+                symbol: "checkmark.circle.fill"
+                text: ReviewTexts.sent(sheet.sentTxid)
+                color: Theme.tealInk
+                selectable: true
+            }
+
+            SymbolLabel {
+                Layout.fillWidth: true
+                visible: sheet.error !== ""
+                symbol: "exclamationmark.triangle.fill"
+                text: sheet.error
+                color: Theme.red
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                Item { Layout.fillWidth: true }
+                BorderedButton {
+                    visible: !sheet.sent
+                    text: qsTr("Cancel")
+                    onClicked: sheet.close()
+                }
+                ProminentButton {
+                    id: signButton
+                    visible: !sheet.sent
+                    symbol: "touchid"
+                    text: sheet.signing ? qsTr("Signing\u2026") : qsTr("Sign with device password")
+                    enabled: !sheet.signing
+                    onClicked: sheet.sign()
+                }
+                ProminentButton {
+                    id: doneButton
+                    visible: sheet.sent
+                    text: qsTr("Done")
+                    onClicked: sheet.close()
+                }
+            }
+        }
+    }
+
+    // One amount row: the label, and the amount at the trailing edge.
+    component AmountRow: RowLayout {
+        id: amountRow
+
+        property string label
+        property string amount
+        property bool bold: false
+
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        Layout.bottomMargin: 10
+        spacing: 12
+
+        StyledText {
+            Layout.fillWidth: true
+            text: amountRow.label
+            font.weight: amountRow.bold ? Font.Bold : Font.Normal
+        }
+        StyledText {
+            text: amountRow.amount
+            monospaced: true
+            wrapMode: Text.NoWrap
+            font.weight: amountRow.bold ? Font.Bold : Font.Normal
+        }
+    }
 }

@@ -1,6 +1,175 @@
 import QtQuick
+import QtQuick.Layouts
+import Orvanta
 
-// Stands in for the view of this name until it is built.
+// The bar above every section. When the wallet's key can no longer be unlocked (its device key
+// was replaced, or its files are missing or damaged), it says so on red and offers to
+// restore the wallet from its backup key or to remove it. Otherwise, while the key is not backed
+// up, it reminds the user with a way to do it now. Else it shows nothing.
 Item {
+    id: banner
+    objectName: "vaultBanner"
+
     required property QtObject model
+
+    // The restore sheet is open.
+    property bool restoring: false
+    // The removal dialog is open.
+    property bool confirmRemove: false
+    // The outcome of the last failed action: { ok, message }, or null.
+    property var result: null
+
+    readonly property bool problem: model.vaultProblem === "invalidated"
+                                    || model.vaultProblem === "missing"
+                                    || model.vaultProblem === "corrupt"
+    readonly property bool reminder: !problem && !model.backupConfirmed
+
+    // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
+    // of the dark one, where white would not read.
+    readonly property color onRed: Theme.onTint(Theme.red)
+    // The bars' texts line up with the section's content below them.
+    readonly property real inset: 28
+
+    implicitWidth: problem ? problemForm.implicitWidth : reminder ? backupForm.implicitWidth : 0
+    implicitHeight: problem ? problemForm.implicitHeight
+                  : reminder ? backupForm.implicitHeight : 0
+    visible: problem || reminder
+
+    function fail(outcome) {
+        if (banner.restoring !== undefined && !outcome.ok)
+            banner.result = { ok: false, message: outcome.message }
+    }
+
+    function backUp() {
+        banner.model.revealKey().then(banner.fail)
+    }
+
+    function remove() {
+        banner.model.removeWallet().then(banner.fail)
+    }
+
+    // The key no longer unlocks.
+    Rectangle {
+        id: problemForm
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: banner.problem
+        // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
+    // of the dark one, where white would not read.
+    readonly property color onRed: Theme.onTint(Theme.red)
+    // The bars' texts line up with the section's content below them.
+    readonly property real inset: 28
+
+    implicitWidth: problemColumn.implicitWidth + 24
+        implicitHeight: problemColumn.implicitHeight + 24
+        color: Theme.red
+
+        ColumnLayout {
+            id: problemColumn
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 8
+
+            StyledText {
+                Layout.fillWidth: true
+                text: banner.model.vaultProblemMessage
+                textStyle: "callout"
+                font.weight: Font.DemiBold
+                color: banner.onRed
+            }
+            RowLayout {
+                spacing: 8
+
+                BorderedButton {
+                    text: qsTr("Restore from backup key\u2026")
+                    onClicked: banner.restoring = true
+                }
+                BorderedButton {
+                    text: qsTr("Remove this wallet\u2026")
+                    destructive: true
+                    onClicked: banner.confirmRemove = true
+                }
+            }
+            // In the bar's own text colour: the usual red would not show on it.
+            SymbolLabel {
+                Layout.fillWidth: true
+                visible: !!banner.result
+                symbol: "exclamationmark.triangle.fill"
+                text: banner.result ? banner.result.message : ""
+                color: banner.onRed
+                selectable: true
+            }
+        }
+    }
+
+    // The key is not backed up yet.
+    Rectangle {
+        id: backupForm
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: banner.reminder
+        implicitWidth: backupColumn.implicitWidth + 2 * banner.inset
+        implicitHeight: backupColumn.implicitHeight + 20
+        color: Theme.withAlpha(Theme.amber, 0.18)
+
+        ColumnLayout {
+            id: backupColumn
+            anchors.fill: parent
+            anchors.leftMargin: banner.inset
+            anchors.rightMargin: banner.inset
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                StyledText {
+                    Layout.fillWidth: true
+                    text: qsTr("Your wallet key isn't backed up. If this computer is lost or reset, your DOGE goes with it.")
+                    textStyle: "callout"
+                    font.weight: Font.DemiBold
+                }
+                PlainButton {
+                    text: qsTr("Back up now")
+                    onClicked: banner.backUp()
+                }
+            }
+            ResultLine {
+                Layout.fillWidth: true
+                result: banner.result
+            }
+        }
+    }
+
+    Loader {
+        active: banner.restoring && banner.problem
+        sourceComponent: RestoreSheet {
+            model: banner.model
+            onClosed: banner.restoring = false
+            Component.onCompleted: open()
+        }
+    }
+
+    ConfirmationDialog {
+        id: removeDialog
+        title: qsTr("Remove this wallet from the app?")
+        message: qsTr("Its key can't be unlocked on this computer. Its files are kept, moved aside in the app's folder. Without your backup key, its DOGE can't be spent.")
+        actionText: qsTr("Remove")
+        onAccepted: banner.remove()
+        onClosed: banner.confirmRemove = false
+    }
+
+    onConfirmRemoveChanged: {
+        if (confirmRemove && problem)
+            removeDialog.open()
+        else
+            removeDialog.close()
+    }
+    onProblemChanged: {
+        restoring = false
+        confirmRemove = false
+        result = null
+    }
 }

@@ -2,6 +2,7 @@
 // give the text it was made from; its modules stay sharp at any size; a text too long for a QR
 // code at level M draws nothing.
 
+#include "support/ZbarDecode.h"
 #include "cpp/QmlModule.h"
 
 #include <QGuiApplication>
@@ -13,13 +14,14 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+using viewtest::decodeQRCodes;
 
 struct Rendered {
     QImage image; // the code's area of the window
@@ -70,27 +72,6 @@ Rendered render(const QString &text, int size)
     return rendered;
 }
 
-// Every symbol that zbar finds in the image, as UTF-8 text.
-std::vector<std::string> decode(const QImage &image)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    std::vector<unsigned char> pixels;
-    pixels.reserve(static_cast<std::size_t>(grey.width() * grey.height()));
-    for (int y = 0; y < grey.height(); ++y)
-        pixels.insert(pixels.end(), grey.constScanLine(y), grey.constScanLine(y) + grey.width());
-
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image frame(static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()),
-                      "Y800", pixels.data(), pixels.size());
-    scanner.scan(frame);
-    std::vector<std::string> found;
-    for (auto symbol = frame.symbol_begin(); symbol != frame.symbol_end(); ++symbol)
-        found.push_back(symbol->get_data());
-    return found;
-}
-
 bool onlyBlackAndWhite(const QImage &image)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -122,7 +103,7 @@ TEST(QRCodeView, RendersACodeThatReadsBackAsItsText)
         const Rendered rendered = render(c.text, c.size);
         EXPECT_TRUE(rendered.hasCode);
         EXPECT_TRUE(onlyBlackAndWhite(rendered.image)) << "modules drawn with smoothing";
-        EXPECT_EQ(decode(rendered.image), std::vector<std::string>{c.text.toStdString()});
+        EXPECT_EQ(decodeQRCodes(rendered.image), std::vector<std::string>{c.text.toStdString()});
     }
 }
 
@@ -135,7 +116,7 @@ TEST(QRCodeView, DrawsNothingForATextThatDoesNotFit)
         QImage white(rendered.image.size(), rendered.image.format());
         white.fill(Qt::white);
         EXPECT_EQ(rendered.image, white);
-        EXPECT_TRUE(decode(rendered.image).empty());
+        EXPECT_TRUE(decodeQRCodes(rendered.image).empty());
     }
 }
 

@@ -202,6 +202,13 @@ QString ViewHarness::serveWallet(const QString &key)
     return address;
 }
 
+QString ViewHarness::serveDepositAddress(const QString &address)
+{
+    const QString deposit = CoreClient::depositAddress(address, modeltest::signers());
+    state_->depositAddresses.insert(address, deposit);
+    return deposit;
+}
+
 QString ViewHarness::fund(const QString &address, const QString &network, const QString &koinu,
                           int seed)
 {
@@ -226,7 +233,7 @@ void ViewHarness::override(const QString &method, const QString &path, int statu
 {
     const QByteArray json = isNothing(body)
                                 ? QByteArray(R"({"error":"unavailable"})")
-                                : QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
+                                : QJsonDocument(objectOf(body)).toJson(QJsonDocument::Compact);
     state_->override(method.toLatin1(), path.toLatin1(),
                      status == 0 ? FakeBridge::Answer::held()
                                  : FakeBridge::Answer::json(status, json));
@@ -284,6 +291,8 @@ void ViewHarness::setWithdrawals(QObject *model, const QVariantList &records)
         w.time = referenceSecondsNow();
         if (m.contains(QStringLiteral("pays")))
             w.pays = m.value(QStringLiteral("pays")).toString();
+        if (m.contains(QStringLiteral("paymentTxid")))
+            w.paymentTxid = m.value(QStringLiteral("paymentTxid")).toString();
         if (m.contains(QStringLiteral("paymentConfirmations")))
             w.paymentConfirmations = m.value(QStringLiteral("paymentConfirmations")).toLongLong();
         list.append(w);

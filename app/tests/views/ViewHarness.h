@@ -62,6 +62,9 @@ public:
     // The wallet of `key` known to the bridge on both networks with nothing to spend and no
     // deposits; its address.
     Q_INVOKABLE QString serveWallet(const QString &key);
+    // The bridge gives `address` the deposit address derived from it and the bridge's signers, as
+    // an honest bridge does; that address.
+    Q_INVOKABLE QString serveDepositAddress(const QString &address);
     // A confirmed output of `koinu` (a decimal text) to `address` on `network`, served with its
     // previous transaction; its txid.
     Q_INVOKABLE QString fund(const QString &address, const QString &network, const QString &koinu,

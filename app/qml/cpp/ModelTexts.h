@@ -1,0 +1,46 @@
+#pragma once
+// The model's text rules that the views call, as QML singletons of the module: `TransferTexts`
+// (the move-in and withdraw sections), `ReviewTexts` (the review sheet) and `KeyTexts` (backup,
+// restore and settings). Their functions are static; each engine gets its own instance.
+
+#include "model/KeyTexts.h"
+#include "model/ReviewTexts.h"
+#include "model/TransferTexts.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvanta {
+
+struct TransferTextsSingleton {
+    Q_GADGET
+    QML_FOREIGN(orvanta::TransferTexts)
+    QML_NAMED_ELEMENT(TransferTexts)
+    QML_SINGLETON
+
+public:
+    static TransferTexts *create(QQmlEngine *, QJSEngine *) { return new TransferTexts(); }
+};
+
+struct ReviewTextsSingleton {
+    Q_GADGET
+    QML_FOREIGN(orvanta::ReviewTexts)
+    QML_NAMED_ELEMENT(ReviewTexts)
+    QML_SINGLETON
+
+public:
+    static ReviewTexts *create(QQmlEngine *, QJSEngine *) { return new ReviewTexts(); }
+};
+
+struct KeyTextsSingleton {
+    Q_GADGET
+    QML_FOREIGN(orvanta::KeyTexts)
+    QML_NAMED_ELEMENT(KeyTexts)
+    QML_SINGLETON
+
+public:
+    static KeyTexts *create(QQmlEngine *, QJSEngine *) { return new KeyTexts(); }
+};
+
+} // namespace orvanta

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvanta
+
+// The wallet's withdrawals, newest first: the amount and payout address, the Orvanta transaction
+// that asked for it (and the bridge's Dogecoin payment once there is one), and its status.
+ColumnLayout {
+    id: list
+
+    required property QtObject model
+
+    spacing: 8
+
+    StyledText {
+        Layout.fillWidth: true
+        text: qsTr("Your withdrawals")
+        textStyle: "title3"
+        font.weight: Font.Bold
+    }
+
+    StyledText {
+        Layout.fillWidth: true
+        visible: list.model.withdrawals.length === 0
+        text: qsTr("None yet.")
+        color: Theme.slate
+    }
+
+    Repeater {
+        model: list.model.withdrawals
+
+        ColumnLayout {
+            id: row
+
+            required property var modelData
+            readonly property bool paid: modelData.status === "paid"
+            readonly property bool hasPayment: modelData.paymentTxid !== undefined
+                                               && modelData.paymentTxid !== null
+
+            Layout.fillWidth: true
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 2
+
+                    StyledText {
+                        text: TransferTexts.withdrawalTitle(row.modelData)
+                        wrapMode: Text.NoWrap
+                    }
+                    RowLayout {
+                        spacing: 6
+
+                        TxLink {
+                            txid: row.modelData.txid
+                            network: "orvanta"
+                            server: list.model.server
+                        }
+                        Symbol {
+                            visible: row.hasPayment
+                            name: "arrow.right"
+                            size: Math.round(Theme.caption * 1.6)
+                            color: Theme.slate
+                        }
+                        TxLink {
+                            visible: row.hasPayment
+                            txid: row.hasPayment ? row.modelData.paymentTxid : ""
+                            network: "dogecoin"
+                            server: list.model.server
+                        }
+                    }
+                }
+                // The status takes the rest of the row, against its trailing edge.
+                StyledText {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignRight
+                    text: TransferTexts.withdrawalStatus(row.modelData)
+                    color: row.paid ? Theme.tealInk : Theme.slate
+                }
+            }
+            Divider { Layout.fillWidth: true }
+        }
+    }
+}

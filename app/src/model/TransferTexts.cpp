@@ -1,0 +1,127 @@
+#include "model/TransferTexts.h"
+
+#include "bridge/DecimalDoge.h"
+#include "core/CoreClient.h"
+#include "model/AppModel.h"
+
+#include <limits>
+#include <optional>
+
+namespace orvanta {
+
+namespace {
+
+template <typename T>
+std::optional<T> held(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<T>())
+        return value.value<T>();
+    return std::nullopt;
+}
+
+// A whole number of koinu as an unsigned decimal text (an optional "+" then digits, within 64
+// bits); anything else is 0.
+std::uint64_t wholeKoinu(const QString &text)
+{
+    QStringView digits(text);
+    if (digits.startsWith(QLatin1Char('+')))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return 0;
+    std::uint64_t value = 0;
+    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        const auto digit = std::uint64_t(c.unicode() - u'0');
+        if (value > (largest - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+QString TransferTexts::moveInIntroduction(const QVariant &info)
+{
+    const std::optional<BridgeInfo> bridge = held<BridgeInfo>(info);
+    return QStringLiteral("Move DOGE from your Dogecoin balance to Orvanta. It's credited one for "
+                          "one once Dogecoin has confirmed it enough for its size (") +
+           (bridge ? bridge->confirmationSummary() : QStringLiteral("20 confirmations")) +
+           QStringLiteral(", about a minute each), less a ") +
+           displayAmount(bridge ? bridge->vmFee : QStringLiteral("0.01")) +
+           QStringLiteral(" DOGE fee.");
+}
+
+QString TransferTexts::moveInLimits(const QVariant &info)
+{
+    const std::optional<BridgeInfo> bridge = held<BridgeInfo>(info);
+    if (!bridge)
+        return {};
+    QString text = QStringLiteral("The minimum is ") + displayAmount(bridge->minDeposit) +
+                   QStringLiteral(" DOGE.");
+    if (bridge->maxDeposit != QLatin1String("0.00000000"))
+        text += QStringLiteral(" During the beta the maximum is ") +
+                displayAmount(bridge->maxDeposit) + QStringLiteral(" DOGE per deposit.");
+    return text;
+}
+
+QString TransferTexts::syncNotice(const QVariant &status)
+{
+    const std::optional<BridgeStatus> bridge = held<BridgeStatus>(status);
+    if (!bridge || !bridge->dogecoinSync || !bridge->dogecoinSync->syncing)
+        return {};
+    return QStringLiteral("The bridge's Dogecoin node is catching up (") +
+           AppModel::syncPercent(bridge->dogecoinSync->progress) +
+           QStringLiteral("%). Deposits are credited once it reaches the present.");
+}
+
+QString TransferTexts::withdrawIntroduction(const QVariant &info)
+{
+    const std::optional<BridgeInfo> bridge = held<BridgeInfo>(info);
+    return QStringLiteral("Withdraw DOGE from Orvanta to any Dogecoin address. The bridge pays it "
+                          "once the withdrawal is final on Orvanta, usually within a minute, less "
+                          "a ") +
+           displayAmount(bridge ? bridge->dogeFee : QStringLiteral("0.1")) +
+           QStringLiteral(" DOGE Dogecoin fee. The minimum is ") +
+           displayAmount(bridge ? bridge->minPegOut : QStringLiteral("2")) +
+           QStringLiteral(" DOGE.");
+}
+
+QString TransferTexts::depositStatus(const DepositEntry &deposit)
+{
+    const QString &status = deposit.status;
+    if (status == QLatin1String("credited"))
+        return QStringLiteral("Credited ") +
+               displayAmount(deposit.credited.value_or(deposit.amount)) + QStringLiteral(" DOGE");
+    if (status == QLatin1String("refunded"))
+        return QStringLiteral("Refunded");
+    if (status == QLatin1String("held"))
+        return QStringLiteral("Held for a refund: ") + deposit.reason.value_or(QString());
+    if (status == QLatin1String("waiting_for_capacity"))
+        return QStringLiteral("Waiting for room under the beta limit");
+    if (status == QLatin1String("crediting"))
+        return QStringLiteral("Crediting now");
+    return QString::number(std::min(deposit.confirmations, deposit.required)) +
+           QStringLiteral(" of ") + QString::number(deposit.required) +
+           QStringLiteral(" confirmations");
+}
+
+QString TransferTexts::withdrawalStatus(const Withdrawal &withdrawal)
+{
+    if (withdrawal.status == QLatin1String("paid"))
+        return QStringLiteral("Paid ") + displayAmount(withdrawal.pays.value_or(QString())) +
+               QStringLiteral(" DOGE on Dogecoin");
+    if (withdrawal.status == QLatin1String("pending"))
+        return QStringLiteral("Waiting for the bridge");
+    return QStringLiteral("Waiting for a Orvanta block");
+}
+
+QString TransferTexts::withdrawalTitle(const Withdrawal &withdrawal)
+{
+    return displayAmount(formatKoinuExact(wholeKoinu(withdrawal.amount))) +
+           QStringLiteral(" DOGE to ") + withdrawal.to.left(8) + QChar(0x2026);
+}
+
+} // namespace orvanta
