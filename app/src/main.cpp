@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -227,8 +227,13 @@ int main(int argc, char **argv)
         authorities = std::async(
             std::launch::async, [extra = extraAuthorities] { return systemAuthorities() + extra; });
 
-    auto engine = std::make_unique<QQmlApplicationEngine>();
+    auto engine = std::make_unique<QQmlEngine>();
     addOrvantaModule(*engine);
+    // Qt.quit() and Qt.exit() from the window end the program.
+    QObject::connect(engine.get(), &QQmlEngine::quit, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(engine.get(), &QQmlEngine::exit, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
     QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
     if (component.isError())
         stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));

@@ -165,6 +165,30 @@ TEST_F(ProgramTest, EndsOnTerminationReleasingTheProfile)
     EXPECT_TRUE(profile_.claimFiles().isEmpty()) << profile_.claimFiles().join(' ').toStdString();
 }
 
+// The window's own Quit (Ctrl+Q, as its File menu's command) ends the program, typed on a real X
+// server.
+TEST_F(ProgramTest, TheWindowsQuitEndsTheProgram)
+{
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    QProcessEnvironment environment = profile_.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), x.display());
+    Program wallet;
+    wallet.start(walletProgram(), trusting(), environment, QDir::rootPath());
+
+    ASSERT_TRUE(x.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                           QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^Orvanta Wallet$"), QStringLiteral("windowfocus"),
+                           QStringLiteral("--sync"), QStringLiteral("%1"), QStringLiteral("key"),
+                           QStringLiteral("ctrl+q")},
+                          30s))
+        << wallet.output().toStdString();
+    ASSERT_TRUE(wallet.waitForExit(10s)) << wallet.output().toStdString();
+    EXPECT_TRUE(wallet.exitedWith(0)) << wallet.output().toStdString();
+    EXPECT_TRUE(profile_.claimFiles().isEmpty());
+}
+
 TEST_F(ProgramTest, AProfileLeftByAKilledWalletStartsAgain)
 {
     auto killed = startWallet(trusting());

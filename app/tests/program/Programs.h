@@ -19,7 +19,9 @@
 #include <optional>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace orvanta::testing {
 
@@ -145,6 +147,59 @@ public:
 private:
     QUrl url_;
     QString authority_;
+};
+
+// An X server of the test's own (Xvfb), where a window is really shown and typed into (xdotool).
+class XServer {
+public:
+    XServer()
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        process_.setProgram(QStringLiteral("Xvfb"));
+        process_.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
+                               QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        process_.setChildProcessModifier([fd = pipe[1]] { ::fcntl(fd, F_SETFD, 0); });
+        process_.start();
+        ::close(pipe[1]);
+        // Xvfb writes its display number once it accepts clients.
+        QByteArray number;
+        char c;
+        while (::read(pipe[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(pipe[0]);
+        if (!number.isEmpty())
+            display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~XServer()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // ":N", or empty when the server did not start.
+    QString display() const { return display_; }
+
+    // Runs xdotool with these arguments on this server; true when it succeeded in time.
+    bool xdotool(const QStringList &arguments, std::chrono::milliseconds timeout) const
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(int(timeout.count())) &&
+               tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+private:
+    QProcess process_;
+    QString display_;
 };
 
 // A user profile in temporary XDG folders, with a runtime folder of its own for the lock.
