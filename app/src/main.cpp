@@ -221,7 +221,7 @@ int main(int argc, char **argv)
         std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt));
 
     // With an extra authority, the bridge client trusts it beside the system's store, which is
-    // read on a worker thread meanwhile the window's QML is compiled.
+    // read on a worker thread while the window's QML is compiled.
     std::future<QList<QSslCertificate>> authorities;
     if (!extraAuthorities.isEmpty())
         authorities = std::async(
