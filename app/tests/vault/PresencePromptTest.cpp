@@ -3,7 +3,9 @@
 
 #include "support/VaultFixtures.h"
 
+#include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
+
 #include "vault/PresencePrompt.h"
 
 #include <QGuiApplication>
@@ -298,6 +300,7 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
 
 int main(int argc, char **argv)
 {
+    orvanta::initOpenSslForProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
