@@ -318,6 +318,8 @@ TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage)
         {"500 with a number beside the error", Answer::json(500, R"({"error":"boom","code":5})"),
          500, "request failed (500)"},
         {"500 with a list", Answer::json(500, R"(["error"])"), 500, "request failed (500)"},
+        {"500 with a number beyond any double", Answer::json(500, R"({"error":"boom","n":1e400})"),
+         500, "request failed (500)"},
         {"401 is not answered with credentials", Answer::json(401, R"({"error":"who are you"})"),
          401, "who are you"},
         {"302 is a refusal too", Answer::json(302, "{}"), 302, "request failed (302)"},
