@@ -1,93 +1,101 @@
-// Feeds arbitrary bytes to the vault as its files: the wrapped key "wallet-key.bin", the
-// secure-element key "enclave-wrap.bin" and the device key "device-key.bin". The input holds the
-// three files in that order, each after its length as two big-endian bytes; a file whose length
-// is cut off is absent, and a length past the end takes what is left.
-//
-// The vault is unlocked with nobody at the password prompt, so everything up to the prompt runs
-// (reading, checking and decoding the three files) and the secret is never derived: no scrypt at
-// a cost read from the input. An unlock must therefore end in VaultFailure and nothing else.
+// Feeds arbitrary bytes to each reader of the vault's files: the wrapped key "wallet-key.bin", the
+// secure-element key "enclave-wrap.bin", the device key "device-key.bin" and the record of a
+// replacement under way. Each reader works on the bytes alone (no other file, no prompt, no
+// scrypt) and returns what they hold or refuses them with its documented failure, never another.
+#include "vault/PlatformError.h"
 #include "vault/SecureElement.h"
 #include "vault/VaultStore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <span>
-#include <string>
-
-#include <stdlib.h>
+#include <string_view>
+#include <vector>
 
 using namespace orvanta;
-namespace fs = std::filesystem;
 
 namespace {
 
-// A folder of the vault and one of the device key, removed when the run ends.
-struct Folders {
-    Folders()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvanta-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern;
-        fs::create_directory(root / "vault");
-        fs::create_directory(root / "device");
-        element = std::make_shared<SoftwareSecureElement>(root / "device", /* presence */ nullptr);
-        SecureElement::install(element);
-    }
-    ~Folders()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-    std::shared_ptr<SoftwareSecureElement> element;
-};
+// The cost a test element makes its device keys with; the reader takes it and the program's own.
+constexpr ScryptCost kOwnCost{10, 8, 1};
 
-// The next file of the input, or none when its length is cut off.
-std::optional<std::span<const std::uint8_t>> nextFile(std::span<const std::uint8_t> &rest)
+[[noreturn]] void fault(const char *what)
 {
-    if (rest.size() < 2)
-        return std::nullopt;
-    const std::size_t length = std::min<std::size_t>(rest[0] << 8 | rest[1], rest.size() - 2);
-    const auto file = rest.subspan(2, length);
-    rest = rest.subspan(2 + length);
-    return file;
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
 }
 
-void place(const fs::path &path, std::optional<std::span<const std::uint8_t>> content)
+// The secure element's refusal of bytes that are not what it reads.
+bool isDecodeFailure(const PlatformError &e)
 {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    if (!content)
+    return e.domain() == kKeyStatusErrorDomain && e.code() == key_status::decode;
+}
+
+void readWrappedSecret(std::span<const std::uint8_t> bytes)
+{
+    try {
+        const VaultStore::WrappedSecret wrapped = VaultStore::parseWrappedSecret(bytes);
+        std::vector<std::uint8_t> joined = wrapped.ephemeralPublicKey;
+        joined.insert(joined.end(), wrapped.sealedBox.begin(), wrapped.sealedBox.end());
+        if (wrapped.ephemeralPublicKey.size() != 65 || !std::ranges::equal(joined, bytes))
+            fault("a wrapped key's parts are not the file");
+    } catch (const VaultFailure &failure) {
+        if (failure.kind() != VaultFailure::corrupt)
+            fault("a wrapped key was refused other than as corrupt");
+    }
+}
+
+void readKeyBlob(std::span<const std::uint8_t> bytes)
+{
+    try {
+        const auto blob = SoftwareSecureElement::parseKeyBlob(bytes);
+        if (blob.publicKey.size() != 65 || blob.ephemeralPublicKey.size() != 65)
+            fault("a key blob's public keys are not X9.63 points");
+    } catch (const PlatformError &e) {
+        if (!isDecodeFailure(e))
+            fault("a key blob was refused other than as undecodable");
+    }
+}
+
+void readDeviceKeyFile(std::span<const std::uint8_t> bytes)
+{
+    try {
+        const auto device = SoftwareSecureElement::parseDeviceKeyFile(bytes, kOwnCost);
+        // Whatever the file says, scrypt may only ever be run at a cost of our own.
+        if (device.cost != ScryptCost{} && device.cost != kOwnCost)
+            fault("a device key file was read at a foreign scrypt cost");
+    } catch (const PlatformError &e) {
+        if (!isDecodeFailure(e))
+            fault("a device key file was refused other than as undecodable");
+    }
+}
+
+void readReplacementRecord(std::span<const std::uint8_t> bytes)
+{
+    const auto record = VaultStore::ReplacementRecord::parse(bytes);
+    if (!record)
         return;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(content->data()),
-              static_cast<std::streamsize>(content->size()));
+    // Only what serialize writes is a record, and its copies are names inside the vault folder.
+    if (!std::ranges::equal(record->serialize(), bytes))
+        fault("a replacement record reads as something it does not write");
+    for (const auto &entry : record->entries) {
+        const std::string_view copy = entry.copy;
+        if (copy.empty() || copy == "." || copy == ".." || copy.find('/') != copy.npos ||
+            copy.find('\0') != copy.npos)
+            fault("a replacement record names a copy outside the vault folder");
+    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const Folders folders;
-    const VaultStore vault(folders.root / "vault");
-
-    std::span<const std::uint8_t> rest(data, size);
-    place(vault.file(VaultStore::kWalletKey), nextFile(rest));
-    place(vault.file(VaultStore::kEnclaveWrap), nextFile(rest));
-    place(folders.element->deviceKeyFile(), nextFile(rest));
-
-    try {
-        vault.load("fuzz");
-    } catch (const VaultFailure &) {
-        return 0;
-    }
-    std::fprintf(stderr, "the vault opened with nobody at the prompt\n");
-    std::abort();
+    const std::span<const std::uint8_t> bytes(data, size);
+    readWrappedSecret(bytes);
+    readKeyBlob(bytes);
+    readDeviceKeyFile(bytes);
+    readReplacementRecord(bytes);
+    return 0;
 }
