@@ -7,6 +7,7 @@
 // AndReconcile" also reads them from their JSON bodies, as the bridge client does on the GUI
 // thread when an answer arrives. The steps are the refresh's, in its order.
 #include "bridge/BridgeModel.h"
+#include "common/OpenSslProcess.h"
 #include "model/AppModel.h"
 #include "platform/Notifier.h"
 
@@ -180,6 +181,7 @@ BENCHMARK(ReadStoreAndReconcile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    orvanta::initOpenSslForProcess();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

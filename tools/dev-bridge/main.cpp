@@ -1,6 +1,8 @@
 // orvanta-dev-bridge: the local bridge for trying the wallet. See --help.
 #include "DevBridge.h"
 
+#include "common/OpenSslProcess.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -34,6 +36,7 @@ std::chrono::milliseconds seconds(const QCommandLineParser &parser, const QStrin
 } // namespace
 
 int main(int argc, char **argv) {
+    orvanta::initOpenSslForProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-dev-bridge"));
 

@@ -9,6 +9,7 @@
 // hovered look shows.
 
 #include "ViewHarness.h"
+#include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
 
 #include <QCommandLineParser>
@@ -161,6 +162,7 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
 
 int main(int argc, char **argv)
 {
+    orvanta::initOpenSslForProcess();
     // Pictures that look the same on every machine: the software renderer, a fixed locale.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -2,8 +2,6 @@
 
 #include "common/Hex.h"
 
-#include <QCoroNetworkReply>
-
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
 
 namespace orvanta {
 
@@ -107,14 +107,48 @@ struct Download {
     bool tooLarge = false;
 };
 
+// Waits until a reply ends, or is deleted without ending, and then resumes the waiting coroutine
+// from the event loop: never inside a signal of the reply, nor inside ~API, which ends the replies
+// under way. The wake-up is bound to an object that the awaiter holds in the coroutine's frame, so
+// it outlives both the reply and the API.
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : reply_(reply) {}
+
+    bool await_ready() const { return !reply_ || reply_->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        Wake *wake = wake_.get();
+        const auto resume = [wake, waiting] {
+            if (std::exchange(wake->woken, true))
+                return;
+            QMetaObject::invokeMethod(
+                &wake->context, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(reply_, &QNetworkReply::finished, &wake->context, resume);
+        QObject::connect(reply_, &QObject::destroyed, &wake->context, resume);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    struct Wake {
+        QObject context;
+        bool woken = false;
+    };
+    QPointer<QNetworkReply> reply_;
+    // Shared, so that the awaiter can be copied into the frame.
+    std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();
+};
+
 } // namespace
 
 API::API(QUrl base, QObject *parent) : API(std::move(base), Options{}, parent) {}
 
 API::API(QUrl base, Options options, QObject *parent)
     : QObject(parent), base_(std::move(base)), options_(std::move(options)),
-      // Not a child of this object: the destructor hands it to the event loop (see there).
-      network_(new QNetworkAccessManager)
+      network_(std::make_unique<QNetworkAccessManager>())
 {
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -122,20 +156,14 @@ API::API(QUrl base, Options options, QObject *parent)
 API::~API()
 {
     alive_.reset();
-    // Requests under way are awaited by coroutines. Deleting their replies here would leave those
-    // coroutines waiting forever, and finishing them here would run their callers inside this
-    // destructor. So they are aborted from the event loop, where each one resumes, sees that this
-    // object is gone and fails with status 0 without touching it.
-    QNetworkAccessManager *network = network_;
-    QMetaObject::invokeMethod(
-        network,
-        [network] {
-            const auto replies = network->findChildren<QNetworkReply *>();
-            for (QNetworkReply *reply : replies)
-                reply->abort();
-            network->deleteLater();
-        },
-        Qt::QueuedConnection);
+    // The requests under way end here, and the manager with them: its network thread must not
+    // outlive this object (nothing else would stop it, and at exit it would still be inside
+    // OpenSSL). Each waiting coroutine resumes later from the event loop (see ReplyEnd), finds its
+    // reply gone and fails with status 0 without touching this object.
+    const auto replies = network_->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+    network_.reset();
 }
 
 QUrl API::base() const
@@ -214,7 +242,8 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
                 refuse();
         });
 
-    co_await sent;
+    ReplyEnd ended(sent);
+    co_await ended;
 
     if (!reply)
         throw APIError(0, unreachable + QStringLiteral("the request was cancelled"));

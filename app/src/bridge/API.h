@@ -58,7 +58,8 @@ public:
 
     explicit API(QUrl base, QObject *parent = nullptr);
     API(QUrl base, Options options, QObject *parent = nullptr);
-    // Requests still under way fail with status 0 once control returns to the event loop.
+    // Requests still under way fail with status 0 once control returns to the event loop. The
+    // network manager and its thread end here.
     ~API() override;
 
     QUrl base() const;
@@ -87,7 +88,7 @@ private:
 
     QUrl base_;
     Options options_;
-    QNetworkAccessManager *network_;
+    std::unique_ptr<QNetworkAccessManager> network_;
     // Reset when the object goes; a request resumed after that touches nothing of it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

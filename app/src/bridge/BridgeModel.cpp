@@ -187,8 +187,9 @@ json parse(const QByteArray &body)
     };
     try {
         return json::parse(body.constBegin(), body.constEnd(), depthGuard);
-    } catch (const json::parse_error &e) {
-        // Drop the library's "[json.exception.parse_error.N] " tag; keep its position and reason.
+    } catch (const json::exception &e) {
+        // A syntax error, or a number beyond the range of a double (out_of_range): either way the
+        // body is no answer. Drop the library's "[json.exception.kind.N] " tag; keep its reason.
         std::string reason = e.what();
         if (auto end = reason.find("] ");
             reason.starts_with("[json.exception") && end != std::string::npos)

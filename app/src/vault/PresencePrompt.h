@@ -6,6 +6,10 @@
 //
 // Asked from the GUI thread itself, the prompt cannot wait for an answer there, so it answers
 // `failed` at once; asked while another request is shown, it waits its turn.
+//
+// The threads that ask must not be those of Qt's global pool (QtConcurrent::run without a pool):
+// the GUI thread itself waits on that pool when it rasterizes large areas in software, so askers
+// holding all of its threads would deadlock with the dialog they wait for.
 
 #include "vault/UserPresence.h"
 

@@ -14,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace orvanta;
 using orvanta::test::settle;
@@ -92,6 +97,21 @@ quint16 closedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// How many threads of this process are a network manager's ("QNetworkAccessManager thread", cut
+// to 15 characters by the kernel).
+int networkThreads()
+{
+    int count = 0;
+    std::error_code ignored;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "QNetworkAccessM";
+    }
+    return count;
 }
 
 class BridgeClient : public ::testing::Test {
@@ -298,6 +318,8 @@ TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage)
         {"500 with a number beside the error", Answer::json(500, R"({"error":"boom","code":5})"),
          500, "request failed (500)"},
         {"500 with a list", Answer::json(500, R"(["error"])"), 500, "request failed (500)"},
+        {"500 with a number beyond any double", Answer::json(500, R"({"error":"boom","n":1e400})"),
+         500, "request failed (500)"},
         {"401 is not answered with credentials", Answer::json(401, R"({"error":"who are you"})"),
          401, "who are you"},
         {"302 is a refusal too", Answer::json(302, "{}"), 302, "request failed (302)"},
@@ -643,11 +665,22 @@ TEST_F(BridgeClient, SeveralRequestsAreUnderWayAtOnce)
 
 TEST_F(BridgeClient, ARequestOutlivingItsClientFailsQuietly)
 {
+    const int threadsBefore = networkThreads();
     bridge.route("GET", "/api/status", Answer::held());
     auto owner = std::make_unique<API>(bridge.url(), options());
     QCoro::Task<BridgeStatus> orphan = owner->status();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 1; }, 5000));
+    ASSERT_GT(networkThreads(), threadsBefore);
     owner.reset();
+    // The caller does not run inside the destructor...
+    EXPECT_FALSE(orphan.isReady());
+    // ...but the network thread ends with the client, without help from the event loop: left
+    // running, it would still use OpenSSL while the process exits.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (networkThreads() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(networkThreads(), threadsBefore);
+
     const Outcome outcome =
         outcomeOf<BridgeStatus>(std::move(orphan), [](const BridgeStatus &) { return QString(); });
     EXPECT_EQ(outcome.kind, Outcome::apiError);

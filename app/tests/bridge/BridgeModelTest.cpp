@@ -181,6 +181,8 @@ TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault)
         {"optional integer with a fraction", status,
          edited(statusJson, [](json &j) { j["dogecoinBlockTime"] = 1.5; }),
          "dogecoinBlockTime must be an integer"},
+        {"a number beyond any double", status,
+         QByteArray(statusJson).replace("1700000000", "1e400"), "number overflow"},
 
         {"complete address view", view, viewJson, nullptr},
         {"address view without utxos", view, edited(viewJson, [](json &j) { j.erase("utxos"); }),
@@ -214,6 +216,8 @@ TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault)
         {"dictionary with a null", textDictionary, R"({"txid":null})",
          "\"txid\" must be text, not null"},
         {"dictionary as a list", textDictionary, R"(["txid"])", "the answer must be an object"},
+        {"dictionary with a number beyond any double", textDictionary,
+         R"({"error":"x","n":-1e400})", "number overflow"},
         {"any dictionary, empty", anyDictionary, "{}", nullptr},
         {"any dictionary of any values", anyDictionary,
          R"({"a":true,"b":1.5,"c":[1,{"d":null}],"e":{"f":"g"}})", nullptr},

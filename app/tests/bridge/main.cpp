@@ -1,9 +1,12 @@
+#include "common/OpenSslProcess.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    orvanta::initOpenSslForProcess();
     // The client and the fake bridge both run on this thread's event loop.
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

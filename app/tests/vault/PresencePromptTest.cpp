@@ -3,7 +3,9 @@
 
 #include "support/VaultFixtures.h"
 
+#include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
+
 #include "vault/PresencePrompt.h"
 
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -38,11 +41,22 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
     return true;
 }
 
+// The vault's workers have a pool of their own, as they must in the application: a worker waits
+// for the GUI thread while the user is asked, and the GUI thread's software rasterizer hands large
+// fills to Qt's global pool and waits for them. Workers holding every thread of that pool (its
+// only one on a single processor) would leave the dialog's first frame, and so the test, hanging.
+QThreadPool &vaultWorkers()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(4); // every worker a test starts at once, whatever the processors
+    return pool;
+}
+
 // What a vault operation on a worker thread came to: the key, "ok", or the failure's text.
 template <typename Operation>
 QFuture<std::string> onWorker(Operation operation)
 {
-    return QtConcurrent::run([operation]() -> std::string {
+    return QtConcurrent::run(&vaultWorkers(), [operation]() -> std::string {
         try {
             return operation();
         } catch (const std::exception &e) {
@@ -298,6 +312,7 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
 
 int main(int argc, char **argv)
 {
+    orvanta::initOpenSslForProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

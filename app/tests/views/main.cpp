@@ -4,6 +4,7 @@
 // the pages that the window asks the desktop to open instead of opening them.
 
 #include "ViewHarness.h"
+#include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
 
 #include <QDesktopServices>
@@ -50,6 +51,10 @@ private:
 
 class Setup : public QObject {
     Q_OBJECT
+
+public:
+    // Made first in main, before the application.
+    Setup() { orvanta::initOpenSslForProcess(); }
 
 public slots:
     void applicationAvailable()
