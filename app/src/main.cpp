@@ -5,6 +5,7 @@
 // The profile is wherever the XDG variables put it: the settings in the config home, the vault and
 // the device key in the data home. Run with --help for the options.
 
+#include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
 #include "model/AppModel.h"
 #include "platform/AppIdentity.h"
@@ -162,6 +163,7 @@ void bringToFront(QQuickWindow *window)
 
 int main(int argc, char **argv)
 {
+    initOpenSslForProcess();
     QCoreApplication::setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(identity::kOrganizationDomain));
     QCoreApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));

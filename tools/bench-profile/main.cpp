@@ -3,6 +3,7 @@
 // standard input instead of the password dialog. Prints the wallet's address. For the start-up
 // benchmark, which measures the program with a wallet loaded; a person makes a wallet in the
 // window.
+#include "common/OpenSslProcess.h"
 #include "model/AppModel.h"
 #include "vault/SecureElement.h"
 #include "vault/UserPresence.h"
@@ -46,6 +47,7 @@ QCoro::Task<> makeWallet(AppModel &model)
 
 int main(int argc, char **argv)
 {
+    initOpenSslForProcess();
     QCoreApplication app(argc, argv);
     std::string line;
     std::getline(std::cin, line);
