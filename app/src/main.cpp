@@ -14,6 +14,7 @@
 #include "vault/SecureElement.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -261,7 +262,13 @@ int main(int argc, char **argv)
     prompt->shutDown();
     root.reset();
     engine.reset();
+    // The model's coroutines end from the event loop once it is gone (its requests under way are
+    // cancelled): a few more turns of the loop let them, for a short while at most.
+    const std::weak_ptr<const void> tasks = model->tasksToken();
     model.reset();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!tasks.expired() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     SecureElement::install(nullptr);
     return status;
 }
