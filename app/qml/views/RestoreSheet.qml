@@ -31,7 +31,8 @@ Sheet {
             return
         sheet.busy = true
         sheet.model.restore(keyField.text).then(function (outcome) {
-            if (sheet.busy === undefined)
+            // A sheet closed meanwhile has nothing to show.
+            if (!sheet)
                 return
             if (outcome.ok) {
                 keyField.clear()
@@ -71,6 +72,8 @@ Sheet {
                 placeholderText: qsTr("Backup key")
                 monospaced: true
                 secure: true
+                // Named here: a masked field loses the name it would take from its placeholder.
+                Accessible.name: qsTr("Backup key")
             }
 
             ResultLine {

@@ -30,7 +30,8 @@ ColumnLayout {
     }
 
     function fail(outcome) {
-        if (view.confirmRemove !== undefined && !outcome.ok)
+        // (A view that went meanwhile reads as null.)
+        if (view && !outcome.ok)
             view.result = { ok: false, message: outcome.message }
     }
 
@@ -49,7 +50,8 @@ ColumnLayout {
         const model = view.model
         model.unlockKey(KeyTexts.removeReason()).then(function (outcome) {
             if (!outcome.ok) {
-                view.fail(outcome)
+                if (view)
+                    view.fail(outcome)
                 return
             }
             model.removeVaultFiles()

@@ -36,7 +36,8 @@ Item {
     visible: problem || reminder
 
     function fail(outcome) {
-        if (banner.restoring !== undefined && !outcome.ok)
+        // (A banner that went meanwhile reads as null.)
+        if (banner && !outcome.ok)
             banner.result = { ok: false, message: outcome.message }
     }
 

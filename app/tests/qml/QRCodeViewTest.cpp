@@ -2,8 +2,8 @@
 // give the text it was made from; its modules stay sharp at any size; a text too long for a QR
 // code at level M draws nothing.
 
-#include "support/ZbarDecode.h"
 #include "cpp/QmlModule.h"
+#include "support/ZbarDecode.h"
 
 #include <QGuiApplication>
 #include <QImage>

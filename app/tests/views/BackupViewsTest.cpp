@@ -179,21 +179,22 @@ TEST_F(BackupViews, RestoresTheWalletFromItsBackupKey)
         ". The old vault files are kept, moved aside, and your device password confirms the new "
         "one."));
     EXPECT_FALSE(window.button("Restore").enabled());
-    window.type(window.maskedField(), " ");
+    window.type("Backup key", " ");
     EXPECT_TRUE(window.button("Restore").enabled());
 
     // Another wallet's key is refused, and the sheet stays for another try; Return does nothing.
-    window.type(window.maskedField(), kKeyB);
+    window.type("Backup key", kKeyB);
     window.key(Qt::Key_Return);
     EXPECT_TRUE(window.texts().filter("That key is for").isEmpty());
     window.press("Restore");
     const QString refusal = "That key is for " + addressOf(kKeyB) + ", not this wallet (" +
                             address + "). Remove the wallet first to use a different key.";
     ASSERT_TRUE(window.waitForText(refusal));
-    EXPECT_EQ(window.maskedField().value().size(), kKeyB.size());
+    EXPECT_TRUE(window.field("Backup key").iface->state().passwordEdit);
+    EXPECT_EQ(window.field("Backup key").value().size(), kKeyB.size());
 
     // The right key: the sheet closes, the vault unlocks again and the bar goes.
-    window.type(window.maskedField(), wif);
+    window.type("Backup key", wif);
     window.press("Restore");
     ASSERT_TRUE(window.waitFor([&] { return !model.vaultProblem(); }));
     ASSERT_TRUE(window.waitFor([&] { return !sheetShown(window, title); }));

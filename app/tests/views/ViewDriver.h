@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -142,14 +143,39 @@ public:
     }
 
     Node button(const QString &name) const { return find(QAccessible::Button, name); }
-    Node field(const QString &name) const { return find(QAccessible::EditableText, name); }
-    // The one visible masked field (Qt Quick gives a masked field no accessible name).
-    Node maskedField() const
+
+    // The one visible node of that role and name inside the dialog of that title.
+    Node findIn(const QString &dialog, QAccessible::Role role, const QString &name) const
     {
+        std::vector<Node> under;
+        collect(find(QAccessible::Dialog, dialog).iface, under);
+        for (const Node &node : under)
+            if (node.role == role && node.name == name)
+                return node;
+        ADD_FAILURE() << "no node of role " << int(role) << " named \"" << name.toStdString()
+                      << "\" in the dialog \"" << dialog.toStdString() << "\"";
+        return {};
+    }
+    Node field(const QString &name) const { return find(QAccessible::EditableText, name); }
+    // The visible masked fields, in reading order: all of them, or those of one dialog. (Qt Quick
+    // gives a masked field no accessible name unless one is set on it.)
+    std::vector<Node> maskedFields(const QString &dialog = {}) const
+    {
+        std::vector<Node> under;
+        if (dialog.isEmpty())
+            under = nodes();
+        else
+            collect(find(QAccessible::Dialog, dialog).iface, under);
         std::vector<Node> found;
-        for (const Node &node : nodes())
+        for (const Node &node : under)
             if (node.role == QAccessible::EditableText && node.iface->state().passwordEdit)
                 found.push_back(node);
+        return found;
+    }
+    // The one masked field (of one dialog).
+    Node maskedField(const QString &dialog = {}) const
+    {
+        const std::vector<Node> found = maskedFields(dialog);
         if (found.size() != 1) {
             ADD_FAILURE() << found.size() << " visible masked fields";
             return {};
@@ -175,11 +201,13 @@ public:
         return out;
     }
 
-    // A mouse click in the middle of the node.
+    // A mouse click in the middle of the node, where it is once the layouts have settled (a sheet
+    // that just grew has moved its buttons).
     void click(const Node &node) const
     {
         ASSERT_TRUE(node.iface) << "nothing to click";
-        const QPoint centre = window_->mapFromGlobal(node.rect.center());
+        QQuickTest::qWaitForPolish(window_);
+        const QPoint centre = window_->mapFromGlobal(node.iface->rect().center());
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre);
     }
     void press(const QString &buttonName) const { click(button(buttonName)); }
