@@ -141,7 +141,7 @@ public:
     QUrl url() const { return url_; }
     QString authority() const { return authority_; }
 
-    // How many request lines of `method` and `path` answered `status` so far.
+    // How many lines logged so far contain `request` ("GET /api/info 200", or a part of one).
     qsizetype count(const QString &request) const { return lines().filter(request).size(); }
 
 private:
