@@ -19,6 +19,9 @@ packages=(
   qml6-module-qttest fonts-material-design-icons-iconfont fonts-dejavu-core
   # tests of the window: QR codes read back, a private session bus with a stand-in portal
   libzbar-dev dbus-daemon
+  # the installed desktop application's checks, the program typed into on an X server, and the
+  # start-up benchmark there
+  desktop-file-utils appstream xvfb xauth xdotool
 )
 
 missing=()

@@ -18,6 +18,7 @@ void DesktopNotifier::post(const QString &title, const QString &body)
                                        QString::fromLatin1(kInterface), QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(kSoundName));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
     // server's default).
     call << QString::fromLatin1(kApplicationName) << 0u << QString() << title << body

@@ -1,8 +1,11 @@
 // Local notifications: a title and a body shown to the user at once. On the desktop they go to
 // the freedesktop notification service (org.freedesktop.Notifications on the session bus) with the
-// application's name and the default message sound. Nothing is reported back: a missing service,
+// application's name, its desktop entry (whose icon the service shows) and the default message
+// sound. Nothing is reported back: a missing service,
 // a refused call or no session bus at all leave the notification unshown, and nothing is retried.
 #pragma once
+
+#include "platform/AppIdentity.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -20,7 +23,8 @@ public:
     static constexpr const char *kService = "org.freedesktop.Notifications";
     static constexpr const char *kPath = "/org/freedesktop/Notifications";
     static constexpr const char *kInterface = "org.freedesktop.Notifications";
-    static constexpr const char *kApplicationName = "Orvanta Wallet";
+    static constexpr const char *kApplicationName = identity::kApplicationName;
+    static constexpr const char *kDesktopEntry = identity::kApplicationId;
     // The sound theme's name for an arriving message (freedesktop sound naming).
     static constexpr const char *kSoundName = "message-new-instant";
 

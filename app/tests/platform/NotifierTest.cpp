@@ -26,7 +26,8 @@ TEST(DesktopNotifier, SendsTitleBodyApplicationAndSound)
     EXPECT_EQ(n.summary, "Withdrawal paid");
     EXPECT_EQ(n.body, "4.99 DOGE is on its way to DD4KSSuB\u2026 on Dogecoin.");
     EXPECT_TRUE(n.actions.isEmpty());
-    EXPECT_EQ(n.hints, QVariantMap({{"sound-name", "message-new-instant"}}));
+    EXPECT_EQ(n.hints, QVariantMap({{"sound-name", "message-new-instant"},
+                                    {"desktop-entry", "org.orvanta.Wallet"}}));
     EXPECT_EQ(n.timeout, -1);
 }
 

@@ -1,0 +1,274 @@
+// orvanta-wallet: the desktop wallet. It claims the user's profile (a second start brings the
+// running window to the front instead), makes the one AppModel with the desktop password prompt as
+// the vault's way of asking the user, and opens the window (Main.qml of the Orvanta module).
+//
+// The profile is wherever the XDG variables put it: the settings in the config home, the vault and
+// the device key in the data home. Run with --help for the options.
+
+#include "common/OpenSslProcess.h"
+#include "cpp/QmlModule.h"
+#include "model/AppModel.h"
+#include "platform/AppIdentity.h"
+#include "platform/SingleInstance.h"
+#include "vault/PresencePrompt.h"
+#include "vault/SecureElement.h"
+
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <future>
+#include <memory>
+
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace orvanta;
+
+const QString kTrustCaOption = QStringLiteral("trust-ca");
+
+void describe(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Orvanta Wallet: one key for Dogecoin and Orvanta, kept on this computer.\n"
+        "\n"
+        "Its settings are kept in $XDG_CONFIG_HOME/Orvanta Wallet (~/.config by default),\n"
+        "the wallet key and the device key in $XDG_DATA_HOME (~/.local/share by default).\n"
+        "One wallet runs per profile: starting it again brings its window to the front.\n"
+        "Updates come through the system's package manager."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({kTrustCaOption,
+                      QStringLiteral("Also trust the certificate authorities in this PEM file, for "
+                                     "this run only (for a bridge with a certificate of its own, "
+                                     "such as a local test bridge). It is never stored; without "
+                                     "it only the system's trust store counts."),
+                      QStringLiteral("file")});
+}
+
+[[noreturn]] void stop(const QString &message)
+{
+    std::fprintf(stderr, "orvanta-wallet: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+// Only a request for help or the version: answered without a display.
+bool onlyAsksForText(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+// The certificates of a PEM file, which must hold at least one.
+QList<QSslCertificate> authoritiesOf(const QString &path)
+{
+    const QList<QSslCertificate> found =
+        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (found.isEmpty())
+        stop(QStringLiteral("--%1: no PEM certificate in %2").arg(kTrustCaOption, path));
+    return found;
+}
+
+// The system's trust store, read from the one bundle file where OpenSSL finds it (on Debian the
+// one that update-ca-certificates keeps from /etc/ssl/certs; SSL_CERT_FILE names another, as for
+// OpenSSL itself), else certificate by certificate from the system's folders, which takes longer.
+QList<QSslCertificate> systemAuthorities()
+{
+    QByteArray bundle = qgetenv(X509_get_default_cert_file_env());
+    if (bundle.isEmpty())
+        bundle = X509_get_default_cert_file();
+    QList<QSslCertificate> found = QSslCertificate::fromPath(
+        QFile::decodeName(bundle), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (found.isEmpty())
+        found = QSslConfiguration::systemCaCertificates();
+    return found;
+}
+
+// With ORVANTA_REPORT_FIRST_FRAME set, the time of the window's first finished frame on
+// CLOCK_MONOTONIC goes to standard error, for the start-up benchmark.
+void reportFirstFrame(QQuickWindow *window)
+{
+    if (!qEnvironmentVariableIsSet("ORVANTA_REPORT_FIRST_FRAME"))
+        return;
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [connection] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "first-frame %lld\n",
+                         static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+            std::fflush(stderr);
+            QObject::disconnect(*connection);
+            delete connection;
+        },
+        Qt::DirectConnection);
+}
+
+// SIGINT and SIGTERM end the program as closing its window does, so that what runs at its end
+// still runs: the clearing of a copied key, the release of the profile.
+void quitOnTermination()
+{
+    static int pipe[2] = {-1, -1};
+    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    auto *notifier = new QSocketNotifier(pipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (::read(pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+}
+
+void bringToFront(QQuickWindow *window)
+{
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    initOpenSslForProcess();
+    QCoreApplication::setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(identity::kOrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+
+    if (onlyAsksForText(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCommandLineParser parser;
+        describe(parser);
+        parser.process(app);
+        return 0;
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(identity::kApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Orvanta/images/AppIcon.svg")));
+
+    QCommandLineParser parser;
+    describe(parser);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        stop(QStringLiteral("unexpected argument %1; see --help")
+                 .arg(parser.positionalArguments().first()));
+
+    AppModel::Environment environment;
+    QList<QSslCertificate> extraAuthorities;
+    if (parser.isSet(kTrustCaOption))
+        extraAuthorities = authoritiesOf(parser.value(kTrustCaOption));
+
+    // One program per profile: its settings file, and the data home that holds the vault and the
+    // device key. Nothing of the vault is touched before the profile is ours.
+    const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtimeDir.isEmpty())
+        stop(QStringLiteral("no runtime folder for the lock of the profile"));
+    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath();
+    SingleInstance instance({environment.settingsFile, dataHome}, runtimeDir);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first: break;
+    case SingleInstance::Claim::running:
+        if (!instance.activateRunning(std::chrono::seconds(10)))
+            stop(QStringLiteral("another Orvanta Wallet holds this profile but did not answer (%1)")
+                     .arg(instance.errorString()));
+        std::fprintf(stderr, "orvanta-wallet: already running; its window was brought to the "
+                             "front\n");
+        return 0;
+    case SingleInstance::Claim::failed: stop(instance.errorString());
+    }
+
+    quitOnTermination();
+
+    // The vault asks the person through the window's password dialog.
+    auto prompt = std::make_shared<PresencePrompt>();
+    SecureElement::install(
+        std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt));
+
+    // With an extra authority, the bridge client trusts it beside the system's store, which is
+    // read on a worker thread while the window's QML is compiled.
+    std::future<QList<QSslCertificate>> authorities;
+    if (!extraAuthorities.isEmpty())
+        authorities = std::async(
+            std::launch::async, [extra = extraAuthorities] { return systemAuthorities() + extra; });
+
+    auto engine = std::make_unique<QQmlEngine>();
+    addOrvantaModule(*engine);
+    // Qt.quit() and Qt.exit() from the window end the program.
+    QObject::connect(engine.get(), &QQmlEngine::quit, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(engine.get(), &QQmlEngine::exit, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
+    if (component.isError())
+        stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
+
+    if (authorities.valid())
+        environment.api.caCertificates = authorities.get();
+    auto model = std::make_unique<AppModel>(std::move(environment));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({
+        {QStringLiteral("model"), QVariant::fromValue(model.get())},
+        {QStringLiteral("presencePrompt"), QVariant::fromValue(prompt.get())},
+    }));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window)
+        stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
+    reportFirstFrame(window);
+    QObject::connect(&instance, &SingleInstance::activationRequested, window,
+                     [window] { bringToFront(window); });
+    window->show();
+
+    const int status = app.exec();
+
+    // A vault job waiting for the password ends now, so that the model's vault thread can end.
+    prompt->shutDown();
+    root.reset();
+    engine.reset();
+    // The model's coroutines end from the event loop once it is gone (its requests under way are
+    // cancelled): a few more turns of the loop let them, for a short while at most.
+    const std::weak_ptr<const void> tasks = model->tasksToken();
+    model.reset();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!tasks.expired() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    SecureElement::install(nullptr);
+    return status;
+}

@@ -1,0 +1,124 @@
+#include "platform/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace orvanta {
+
+namespace {
+
+const QByteArray kActivate = QByteArrayLiteral("activate\n");
+const QByteArray kOk = QByteArrayLiteral("ok\n");
+
+// A request line is never longer than this; a peer that sends more is not one of ours.
+constexpr qint64 kMaxLine = 64;
+
+} // namespace
+
+QString SingleInstance::profileName(const QStringList &profile)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &path : profile) {
+        hash.addData(QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return QStringLiteral("orvanta-wallet-") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+SingleInstance::SingleInstance(const QStringList &profile, const QString &runtimeDir,
+                               QObject *parent)
+    : QObject(parent), base_(QDir(runtimeDir).filePath(profileName(profile))),
+      lock_(base_ + QStringLiteral(".lock"))
+{
+    // Held for the program's life: only a dead owner makes it stale, never its age.
+    lock_.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_)
+        server_->close();
+    if (lock_.isLocked())
+        lock_.unlock();
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    if (!lock_.tryLock(0)) {
+        if (lock_.error() == QLockFile::LockFailedError)
+            return Claim::running;
+        error_ = QStringLiteral("cannot create the lock file %1").arg(lockPath());
+        return Claim::failed;
+    }
+    // Whoever made a socket file that is still there has ended: a running owner holds the lock.
+    QLocalServer::removeServer(socketPath());
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath())) {
+        error_ =
+            QStringLiteral("cannot listen on %1: %2").arg(socketPath(), server_->errorString());
+        server_.reset();
+        lock_.unlock();
+        return Claim::failed;
+    }
+    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = server_->nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+            answer(socket);
+        }
+    });
+    return Claim::first;
+}
+
+void SingleInstance::answer(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxLine)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxLine + 1);
+    if (line == kActivate) {
+        emit activationRequested();
+        socket->write(kOk);
+    }
+    socket->disconnectFromServer();
+}
+
+bool SingleInstance::activateRunning(std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            break;
+        // The first program may hold the lock and not listen yet.
+        if (deadline.hasExpired()) {
+            error_ = QStringLiteral("no answer on %1: %2").arg(socketPath(), socket.errorString());
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    socket.write(kActivate);
+    socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 0)));
+    QByteArray reply;
+    while (!reply.endsWith('\n') && reply.size() <= kMaxLine) {
+        if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            break;
+        reply += socket.readAll();
+    }
+    if (reply != kOk) {
+        error_ = QStringLiteral("the running wallet did not answer on %1").arg(socketPath());
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvanta

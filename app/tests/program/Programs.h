@@ -1,0 +1,251 @@
+#pragma once
+// The real programs of a run, started as processes: the local bridge (orvanta-dev-bridge) with its
+// request log, the wallet (orvanta-wallet, headless) in a profile of temporary XDG folders, and
+// the run command. Each collects what its process writes, line by line, for the tests to wait on.
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace orvanta::testing {
+
+using namespace std::chrono_literals;
+
+// The programs under test: built ones unless ORVANTA_WALLET_PROGRAM names another wallet (the
+// installed one).
+inline QString walletProgram()
+{
+    const QString other = qEnvironmentVariable("ORVANTA_WALLET_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(ORVANTA_WALLET_BUILT) : other;
+}
+inline QString bridgeProgram()
+{
+    return QStringLiteral(ORVANTA_DEV_BRIDGE);
+}
+
+inline bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+}
+
+// A process whose standard output and error are read into lines as they come.
+class Program {
+public:
+    Program()
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process_, &QProcess::readyRead, [this] { read(); });
+    }
+    ~Program()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    void start(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment, const QString &folder = {})
+    {
+        process_.setProcessEnvironment(environment);
+        if (!folder.isEmpty())
+            process_.setWorkingDirectory(folder);
+        process_.start(program, arguments);
+    }
+
+    // The first line matching `pattern` from line `from` on, waiting up to `timeout` for it.
+    std::optional<QRegularExpressionMatch>
+    waitForLine(const QString &pattern, std::chrono::milliseconds timeout, qsizetype from = 0)
+    {
+        const QRegularExpression expression(pattern);
+        std::optional<QRegularExpressionMatch> found;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < lines_.size(); ++i) {
+                    const QRegularExpressionMatch match = expression.match(lines_[i]);
+                    if (match.hasMatch()) {
+                        found = match;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            int(timeout.count()));
+        return found;
+    }
+
+    bool waitForExit(std::chrono::milliseconds timeout)
+    {
+        return QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; },
+                               int(timeout.count()));
+    }
+
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+
+    QProcess &process() { return process_; }
+    const QStringList &lines() const { return lines_; }
+    QString output() const { return lines_.join(QLatin1Char('\n')); }
+    // Whether the process exited by itself (not by a signal) with `code`.
+    bool exitedWith(int code) const
+    {
+        return process_.state() == QProcess::NotRunning &&
+               process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == code;
+    }
+
+private:
+    void read()
+    {
+        pending_ += process_.readAll();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            lines_ << QString::fromUtf8(pending_.left(end));
+            pending_.remove(0, end + 1);
+        }
+    }
+
+    QProcess process_;
+    QByteArray pending_;
+    QStringList lines_;
+};
+
+// The local bridge on a free port with its demo folder in `folder`.
+class Bridge : public Program {
+public:
+    explicit Bridge(const QString &folder)
+    {
+        start(bridgeProgram(),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), folder},
+              QProcessEnvironment::systemEnvironment());
+        if (const auto match =
+                waitForLine(QStringLiteral("^Orvanta dev bridge on (https://\\S+)$"), 30s))
+            url_ = QUrl(match->captured(1));
+        authority_ = QDir(folder).filePath(QStringLiteral("ca-cert.pem"));
+    }
+
+    QUrl url() const { return url_; }
+    QString authority() const { return authority_; }
+
+    // How many lines logged so far contain `request` ("GET /api/info 200", or a part of one).
+    qsizetype count(const QString &request) const { return lines().filter(request).size(); }
+
+private:
+    QUrl url_;
+    QString authority_;
+};
+
+// An X server of the test's own (Xvfb), where a window is really shown and typed into (xdotool).
+class XServer {
+public:
+    XServer()
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        process_.setProgram(QStringLiteral("Xvfb"));
+        process_.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
+                               QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        process_.setChildProcessModifier([fd = pipe[1]] { ::fcntl(fd, F_SETFD, 0); });
+        process_.start();
+        ::close(pipe[1]);
+        // Xvfb writes its display number once it accepts clients.
+        QByteArray number;
+        char c;
+        while (::read(pipe[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(pipe[0]);
+        if (!number.isEmpty())
+            display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~XServer()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // ":N", or empty when the server did not start.
+    QString display() const { return display_; }
+
+    // Runs xdotool with these arguments on this server; true when it succeeded in time.
+    bool xdotool(const QStringList &arguments, std::chrono::milliseconds timeout) const
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(int(timeout.count())) &&
+               tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+// A user profile in temporary XDG folders, with a runtime folder of its own for the lock.
+class Profile {
+public:
+    QString root() const { return dir_.path(); }
+    QString settingsFile() const
+    {
+        return dir_.filePath(QStringLiteral("config/Orvanta Wallet/settings.conf"));
+    }
+    QString runtimeDir() const { return dir_.filePath(QStringLiteral("runtime")); }
+
+    QProcessEnvironment environment() const
+    {
+        QDir(root()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           dir_.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                           dir_.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                           dir_.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No desktop services: notifications and the appearance have nobody to ask.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return environment;
+    }
+
+    void setServer(const QUrl &url) const
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("server"), url.toString());
+    }
+
+    // The profile's lock and socket files in its runtime folder.
+    QStringList claimFiles() const
+    {
+        return QDir(runtimeDir())
+            .entryList({QStringLiteral("orvanta-wallet-*")}, QDir::System | QDir::Files);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace orvanta::testing
