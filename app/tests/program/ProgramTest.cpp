@@ -180,10 +180,13 @@ TEST_F(ProgramTest, TheWindowsQuitEndsTheProgram)
     ASSERT_TRUE(x.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                            QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                            QStringLiteral("^Orvanta Wallet$"), QStringLiteral("windowfocus"),
-                           QStringLiteral("--sync"), QStringLiteral("%1"), QStringLiteral("key"),
-                           QStringLiteral("ctrl+q")},
+                           QStringLiteral("--sync"), QStringLiteral("%1")},
                           30s))
-        << wallet.output().toStdString();
+        << x.lastOutput().toStdString() << wallet.output().toStdString();
+    // Typed through the keyboard of the server to the focused window, not sent to the window
+    // itself: the window may be gone before the keys are released, as it should be.
+    ASSERT_TRUE(x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}, 30s))
+        << x.lastOutput().toStdString() << wallet.output().toStdString();
     ASSERT_TRUE(wallet.waitForExit(10s)) << wallet.output().toStdString();
     EXPECT_TRUE(wallet.exitedWith(0)) << wallet.output().toStdString();
     EXPECT_TRUE(profile_.claimFiles().isEmpty());

@@ -192,14 +192,20 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display_);
         tool.setProcessEnvironment(environment);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(int(timeout.count())) &&
-               tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        const bool done = tool.waitForFinished(int(timeout.count())) &&
+                          tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        lastOutput_ = QString::fromLocal8Bit(tool.readAll());
+        return done;
     }
+    // What the last xdotool run printed.
+    QString lastOutput() const { return lastOutput_; }
 
 private:
     QProcess process_;
     QString display_;
+    mutable QString lastOutput_;
 };
 
 // A user profile in temporary XDG folders, with a runtime folder of its own for the lock.

@@ -148,6 +148,9 @@ TEST_F(SettingsView, RemovesTheWalletOnlyAfterTheDevicePassword)
     ASSERT_TRUE(window.waitForText("Remove the wallet from this computer?"));
     window.press("Remove");
     ASSERT_TRUE(window.waitForText("The password prompt was cancelled, so nothing was signed."));
+    // The dialog fades out; until it has gone its modal overlay takes the clicks.
+    EXPECT_TRUE(
+        window.waitFor([&] { return !window.showsText("Remove the wallet from this computer?"); }));
     EXPECT_TRUE(std::filesystem::exists(vaultDir() / VaultStore::kWalletKey));
     EXPECT_TRUE(model.address());
     ASSERT_EQ(presence->asked().size(), 1u);
