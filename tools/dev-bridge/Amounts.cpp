@@ -4,7 +4,8 @@
 
 namespace devbridge {
 
-std::string dogeText(wallet::Koinu koinu) {
+std::string dogeText(wallet::Koinu koinu)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%llu.%08llu",
                   static_cast<unsigned long long>(koinu / wallet::kKoinuPerDoge),
@@ -12,7 +13,8 @@ std::string dogeText(wallet::Koinu koinu) {
     return text;
 }
 
-std::string signedDogeText(std::int64_t koinu) {
+std::string signedDogeText(std::int64_t koinu)
+{
     if (koinu >= 0)
         return dogeText(wallet::Koinu(koinu));
     // The magnitude of the most negative value too.

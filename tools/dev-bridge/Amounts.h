@@ -12,6 +12,9 @@ namespace devbridge {
 std::string dogeText(wallet::Koinu koinu);
 std::string signedDogeText(std::int64_t koinu);
 
-inline constexpr wallet::Koinu doge(std::uint64_t whole) { return whole * wallet::kKoinuPerDoge; }
+inline constexpr wallet::Koinu doge(std::uint64_t whole)
+{
+    return whole * wallet::kKoinuPerDoge;
+}
 
 } // namespace devbridge

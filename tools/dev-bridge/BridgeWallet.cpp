@@ -12,7 +12,8 @@ namespace devbridge {
 
 namespace {
 
-wallet::SecretKey roleKey(wallet::ByteView seed, const std::string &role) {
+wallet::SecretKey roleKey(wallet::ByteView seed, const std::string &role)
+{
     for (int attempt = 0;; ++attempt) {
         wallet::SecureBytes material(seed.begin(), seed.end());
         const std::string label = "orvanta dev bridge key: " + role + "/" + std::to_string(attempt);
@@ -29,7 +30,8 @@ wallet::SecretKey roleKey(wallet::ByteView seed, const std::string &role) {
     }
 }
 
-wallet::TxId txidBytes(const std::string &text) {
+wallet::TxId txidBytes(const std::string &text)
+{
     wallet::TxId id{};
     wallet::decodeHexInto(text, id.data());
     return id;
@@ -44,21 +46,26 @@ constexpr std::uint64_t baseSize = 10;
 
 BridgeKeys::BridgeKeys(wallet::ByteView seed)
     : signers{roleKey(seed, "signer 1"), roleKey(seed, "signer 2"), roleKey(seed, "signer 3")},
-      reserve(roleKey(seed, "reserve")), payout(roleKey(seed, "payout")), faucet(roleKey(seed, "faucet")),
-      others(roleKey(seed, "others")) {}
+      reserve(roleKey(seed, "reserve")), payout(roleKey(seed, "payout")),
+      faucet(roleKey(seed, "faucet")), others(roleKey(seed, "others"))
+{
+}
 
-std::vector<wallet::PublicKey> BridgeKeys::signerKeys() const {
+std::vector<wallet::PublicKey> BridgeKeys::signerKeys() const
+{
     std::vector<wallet::PublicKey> keys;
     for (const wallet::SecretKey &key : signers)
         keys.push_back(wallet::compressedPublicKey(key));
     return keys;
 }
 
-std::string payFrom(Chain &chain, const wallet::SecretKey &key, std::vector<wallet::TxOutput> outputs,
-                    Koinu feePerByte, std::int64_t now) {
+std::string payFrom(Chain &chain, const wallet::SecretKey &key,
+                    std::vector<wallet::TxOutput> outputs, Koinu feePerByte, std::int64_t now)
+{
     const wallet::PublicKey publicKey = wallet::compressedPublicKey(key);
     wallet::Plan plan;
-    plan.fromScript = wallet::outputScript(wallet::hash160(publicKey), wallet::AddressKind::PayToPubkeyHash);
+    plan.fromScript =
+        wallet::outputScript(wallet::hash160(publicKey), wallet::AddressKind::PayToPubkeyHash);
     Koinu amount = 0;
     for (const wallet::TxOutput &o : outputs)
         amount += o.value;
@@ -74,13 +81,14 @@ std::string payFrom(Chain &chain, const wallet::SecretKey &key, std::vector<wall
     for (const UnspentOutput &candidate : candidates) {
         if (plan.totalIn >= amount + feeFor(plan.inputs.size()) && !plan.inputs.empty())
             break;
-        plan.inputs.push_back({txidBytes(candidate.outpoint.txid), candidate.outpoint.vout, candidate.value});
+        plan.inputs.push_back(
+            {txidBytes(candidate.outpoint.txid), candidate.outpoint.vout, candidate.value});
         plan.totalIn += candidate.value;
     }
     plan.fee = feeFor(plan.inputs.size());
     if (plan.inputs.empty() || plan.totalIn < amount + plan.fee)
-        throw Refusal("the bridge's address holds " + dogeText(plan.totalIn) + " DOGE, too little to pay " +
-                      dogeText(amount) + " DOGE");
+        throw Refusal("the bridge's address holds " + dogeText(plan.totalIn) +
+                      " DOGE, too little to pay " + dogeText(amount) + " DOGE");
     plan.outputs = std::move(outputs);
     if (const Koinu change = plan.totalIn - amount - plan.fee; change > 0)
         plan.outputs.push_back({plan.fromScript, change});
@@ -91,8 +99,9 @@ std::string payFrom(Chain &chain, const wallet::SecretKey &key, std::vector<wall
 }
 
 std::string spendMultisig(Chain &chain, const OutPoint &outpoint, const wallet::Bytes &redeemScript,
-                          const std::vector<const wallet::SecretKey *> &signers, const wallet::Bytes &to,
-                          Koinu fee, std::int64_t now) {
+                          const std::vector<const wallet::SecretKey *> &signers,
+                          const wallet::Bytes &to, Koinu fee, std::int64_t now)
+{
     const ChainTx *previous = chain.find(outpoint.txid);
     if (!previous || outpoint.vout >= previous->tx.outputs.size())
         throw Refusal("no output " + outpoint.txid + ":" + std::to_string(outpoint.vout));

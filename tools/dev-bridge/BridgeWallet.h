@@ -31,13 +31,13 @@ struct BridgeKeys {
 // first, with the change back to that address and a fee of feePerByte for the estimated size;
 // the transaction goes through the chain's node rules like any other. Returns its id. Throws
 // Refusal when the address holds too little.
-std::string payFrom(Chain &chain, const wallet::SecretKey &key, std::vector<wallet::TxOutput> outputs,
-                    Koinu feePerByte, std::int64_t now);
+std::string payFrom(Chain &chain, const wallet::SecretKey &key,
+                    std::vector<wallet::TxOutput> outputs, Koinu feePerByte, std::int64_t now);
 
 // Spends one output of a pay-to-script-hash multisignature address with the signatures of the
 // first `required` signers, paying its value less fee to one script. Returns the id.
 std::string spendMultisig(Chain &chain, const OutPoint &outpoint, const wallet::Bytes &redeemScript,
-                          const std::vector<const wallet::SecretKey *> &signers, const wallet::Bytes &to,
-                          Koinu fee, std::int64_t now);
+                          const std::vector<const wallet::SecretKey *> &signers,
+                          const wallet::Bytes &to, Koinu fee, std::int64_t now);
 
 } // namespace devbridge

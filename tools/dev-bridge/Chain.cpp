@@ -11,16 +11,23 @@
 
 namespace devbridge {
 
-using wallet::ByteView;
 using wallet::Bytes;
+using wallet::ByteView;
 
 namespace {
 
-std::string key(ByteView script) { return std::string(script.begin(), script.end()); }
+std::string key(ByteView script)
+{
+    return std::string(script.begin(), script.end());
+}
 
-std::string outpointText(const OutPoint &o) { return o.txid + ":" + std::to_string(o.vout); }
+std::string outpointText(const OutPoint &o)
+{
+    return o.txid + ":" + std::to_string(o.vout);
+}
 
-Koinu sum(Koinu a, Koinu b) {
+Koinu sum(Koinu a, Koinu b)
+{
     if (a > std::numeric_limits<Koinu>::max() - b)
         throw Refusal("the amounts of the transaction overflow");
     return a + b;
@@ -28,7 +35,9 @@ Koinu sum(Koinu a, Koinu b) {
 
 } // namespace
 
-Chain::Chain(std::int64_t height, std::int64_t time, const std::vector<wallet::TxOutput> &allocation) {
+Chain::Chain(std::int64_t height, std::int64_t time,
+             const std::vector<wallet::TxOutput> &allocation)
+{
     NodeTransaction coinbase;
     NodeInput in;
     in.vout = 0xffffffff;
@@ -47,40 +56,57 @@ Chain::Chain(std::int64_t height, std::int64_t time, const std::vector<wallet::T
     tx.tx = std::move(coinbase);
     tx.height = height;
     tx.time = time;
-    m_blocks.push_back({height, time, {tx.txid}});
+    blocks_.push_back({height, time, {tx.txid}});
     add(std::move(tx));
 }
 
-std::int64_t Chain::height() const { return m_blocks.back().height; }
-
-const Block &Chain::tip() const { return m_blocks.back(); }
-
-const std::string &Chain::genesisTxid() const { return m_blocks.front().txids.front(); }
-
-const ChainTx *Chain::find(const std::string &txid) const {
-    const auto it = m_txs.find(txid);
-    return it == m_txs.end() ? nullptr : &it->second;
+std::int64_t Chain::height() const
+{
+    return blocks_.back().height;
 }
 
-std::int64_t Chain::confirmations(const ChainTx &tx) const {
+const Block &Chain::tip() const
+{
+    return blocks_.back();
+}
+
+const std::string &Chain::genesisTxid() const
+{
+    return blocks_.front().txids.front();
+}
+
+const ChainTx *Chain::find(const std::string &txid) const
+{
+    const auto it = txs_.find(txid);
+    return it == txs_.end() ? nullptr : &it->second;
+}
+
+std::int64_t Chain::confirmations(const ChainTx &tx) const
+{
     return tx.height ? height() - *tx.height + 1 : 0;
 }
 
-std::int64_t Chain::confirmations(const std::string &txid) const {
+std::int64_t Chain::confirmations(const std::string &txid) const
+{
     const ChainTx *tx = find(txid);
     return tx ? confirmations(*tx) : 0;
 }
 
-std::size_t Chain::mempoolSize() const { return m_mempool.size(); }
+std::size_t Chain::mempoolSize() const
+{
+    return mempool_.size();
+}
 
-const wallet::TxOutput *Chain::output(const OutPoint &outpoint) const {
+const wallet::TxOutput *Chain::output(const OutPoint &outpoint) const
+{
     const ChainTx *tx = find(outpoint.txid);
     if (!tx || outpoint.vout >= tx->tx.outputs.size())
         return nullptr;
     return &tx->tx.outputs[outpoint.vout];
 }
 
-std::string Chain::submit(ByteView raw, std::int64_t now) {
+std::string Chain::submit(ByteView raw, std::int64_t now)
+{
     const std::string txid = wallet::txidOf(raw);
     if (const ChainTx *known = find(txid)) {
         if (known->height)
@@ -99,11 +125,12 @@ std::string Chain::submit(ByteView raw, std::int64_t now) {
         const wallet::TxOutput *spent = output(outpoint);
         if (!spent)
             throw Refusal(name + " spends an unknown output " + outpointText(outpoint));
-        if (const auto by = m_spentBy.find(outpoint); by != m_spentBy.end()) {
+        if (const auto by = spentBy_.find(outpoint); by != spentBy_.end()) {
             const bool mined = find(by->second)->height.has_value();
-            throw Refusal(name + " spends " + outpointText(outpoint) + ", which " +
-                          (mined ? "a transaction in a block" : "a transaction waiting for a block") +
-                          " already spends");
+            throw Refusal(
+                name + " spends " + outpointText(outpoint) + ", which " +
+                (mined ? "a transaction in a block" : "a transaction waiting for a block") +
+                " already spends");
         }
         in = sum(in, spent->value);
     }
@@ -111,7 +138,8 @@ std::string Chain::submit(ByteView raw, std::int64_t now) {
     for (const wallet::TxOutput &o : tx.outputs)
         out = sum(out, o.value);
     if (out > in)
-        throw Refusal("the outputs (" + dogeText(out) + " DOGE) exceed the inputs (" + dogeText(in) + " DOGE)");
+        throw Refusal("the outputs (" + dogeText(out) + " DOGE) exceed the inputs (" +
+                      dogeText(in) + " DOGE)");
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
         const OutPoint outpoint{wallet::txidText(tx.inputs[i].txid), tx.inputs[i].vout};
         verifyInput(tx, i, output(outpoint)->script);
@@ -122,51 +150,54 @@ std::string Chain::submit(ByteView raw, std::int64_t now) {
     accepted.raw.assign(raw.begin(), raw.end());
     accepted.tx = std::move(tx);
     accepted.time = now;
-    m_mempool.push_back(txid);
+    mempool_.push_back(txid);
     add(std::move(accepted));
     return txid;
 }
 
-void Chain::add(ChainTx tx) {
-    tx.arrival = ++m_arrivals;
+void Chain::add(ChainTx tx)
+{
+    tx.arrival = ++arrivals_;
     const std::string txid = tx.txid;
     std::set<std::string> scripts;
     for (const NodeInput &in : tx.tx.inputs) {
         const OutPoint outpoint{wallet::txidText(in.txid), in.vout};
         if (const wallet::TxOutput *spent = output(outpoint)) {
-            m_spentBy[outpoint] = txid;
+            spentBy_[outpoint] = txid;
             scripts.insert(key(spent->script));
         }
     }
     for (const wallet::TxOutput &o : tx.tx.outputs)
         scripts.insert(key(o.script));
     for (const std::string &script : scripts)
-        m_byScript[script].push_back(txid);
-    m_txs.emplace(txid, std::move(tx));
+        byScript_[script].push_back(txid);
+    txs_.emplace(txid, std::move(tx));
 }
 
-const Block &Chain::mine(std::int64_t time) {
+const Block &Chain::mine(std::int64_t time)
+{
     Block block;
     block.height = height() + 1;
     block.time = std::max(time, tip().time);
-    block.txids = std::exchange(m_mempool, {});
+    block.txids = std::exchange(mempool_, {});
     for (const std::string &txid : block.txids) {
-        ChainTx &tx = m_txs.at(txid);
+        ChainTx &tx = txs_.at(txid);
         tx.height = block.height;
         tx.time = block.time;
     }
-    m_blocks.push_back(std::move(block));
-    return m_blocks.back();
+    blocks_.push_back(std::move(block));
+    return blocks_.back();
 }
 
-ScriptSummary Chain::summary(ByteView script) const {
+ScriptSummary Chain::summary(ByteView script) const
+{
     ScriptSummary s;
-    const auto it = m_byScript.find(key(script));
-    if (it == m_byScript.end())
+    const auto it = byScript_.find(key(script));
+    if (it == byScript_.end())
         return s;
     std::vector<const ChainTx *> txs;
     for (const std::string &txid : it->second)
-        txs.push_back(&m_txs.at(txid));
+        txs.push_back(&txs_.at(txid));
     for (const ChainTx *tx : txs) {
         std::int64_t net = 0;
         for (const NodeInput &in : tx->tx.inputs) {
@@ -190,7 +221,8 @@ ScriptSummary Chain::summary(ByteView script) const {
         order[i] = i;
     const auto newer = [&](std::size_t a, std::size_t b) {
         const auto rank = [&](const ChainTx *tx) {
-            return std::pair(tx->height.value_or(std::numeric_limits<std::int64_t>::max()), tx->arrival);
+            return std::pair(tx->height.value_or(std::numeric_limits<std::int64_t>::max()),
+                             tx->arrival);
         };
         return rank(txs[a]) > rank(txs[b]);
     };
@@ -202,29 +234,31 @@ ScriptSummary Chain::summary(ByteView script) const {
     return s;
 }
 
-std::vector<UnspentOutput> Chain::unspent(ByteView script) const {
+std::vector<UnspentOutput> Chain::unspent(ByteView script) const
+{
     std::vector<UnspentOutput> out;
-    const auto it = m_byScript.find(key(script));
-    if (it == m_byScript.end())
+    const auto it = byScript_.find(key(script));
+    if (it == byScript_.end())
         return out;
     for (const std::string &txid : it->second) {
-        const ChainTx &tx = m_txs.at(txid);
+        const ChainTx &tx = txs_.at(txid);
         for (std::uint32_t vout = 0; vout < tx.tx.outputs.size(); ++vout) {
             const wallet::TxOutput &o = tx.tx.outputs[vout];
             const OutPoint outpoint{txid, vout};
-            if (std::ranges::equal(o.script, script) && !m_spentBy.contains(outpoint))
+            if (std::ranges::equal(o.script, script) && !spentBy_.contains(outpoint))
                 out.push_back({outpoint, o.value, o.script, confirmations(tx)});
         }
     }
     return out;
 }
 
-Koinu Chain::unspentTotal(ByteView script, bool except) const {
+Koinu Chain::unspentTotal(ByteView script, bool except) const
+{
     Koinu total = 0;
-    for (const auto &[txid, tx] : m_txs) {
+    for (const auto &[txid, tx] : txs_) {
         for (std::uint32_t vout = 0; vout < tx.tx.outputs.size(); ++vout) {
             const wallet::TxOutput &o = tx.tx.outputs[vout];
-            if (std::ranges::equal(o.script, script) != except && !m_spentBy.contains({txid, vout}))
+            if (std::ranges::equal(o.script, script) != except && !spentBy_.contains({txid, vout}))
                 total += o.value;
         }
     }

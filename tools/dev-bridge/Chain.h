@@ -57,8 +57,8 @@ struct HistoryItem {
 
 // One output script as the network sees it.
 struct ScriptSummary {
-    std::int64_t confirmed = 0; // koinu: the effect of the transactions in blocks
-    std::int64_t pending = 0;   // koinu: the effect of those in the mempool
+    std::int64_t confirmed = 0;         // koinu: the effect of the transactions in blocks
+    std::int64_t pending = 0;           // koinu: the effect of those in the mempool
     std::vector<UnspentOutput> unspent; // not spent by any transaction, the mempool's included
     std::vector<HistoryItem> history;   // newest first: the mempool, then by block, latest first
 };
@@ -96,13 +96,13 @@ private:
     const wallet::TxOutput *output(const OutPoint &outpoint) const;
     void add(ChainTx tx);
 
-    std::unordered_map<std::string, ChainTx> m_txs;
-    std::vector<std::string> m_mempool;
-    std::vector<Block> m_blocks;
-    std::map<OutPoint, std::string> m_spentBy;
+    std::unordered_map<std::string, ChainTx> txs_;
+    std::vector<std::string> mempool_;
+    std::vector<Block> blocks_;
+    std::map<OutPoint, std::string> spentBy_;
     // Transactions that pay or spend each output script (the script's bytes as the key).
-    std::unordered_map<std::string, std::vector<std::string>> m_byScript;
-    std::uint64_t m_arrivals = 0;
+    std::unordered_map<std::string, std::vector<std::string>> byScript_;
+    std::uint64_t arrivals_ = 0;
 };
 
 } // namespace devbridge

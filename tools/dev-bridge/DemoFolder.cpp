@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::size_t seedSize = 32;
 
-wallet::SecureBytes randomSeed() {
+wallet::SecureBytes randomSeed()
+{
     wallet::SecureBytes seed(seedSize);
     std::size_t done = 0;
     while (done < seed.size()) {
@@ -30,24 +31,29 @@ wallet::SecureBytes randomSeed() {
     return seed;
 }
 
-TestIdentity issueServer(const TestAuthority &authority) {
+TestIdentity issueServer(const TestAuthority &authority)
+{
     TestCertificateRequest request;
     request.commonName = QStringLiteral("Orvanta dev bridge");
     request.validUntilDays = 90;
     return authority.issue(request);
 }
 
-void makeFolder(const QString &folder) {
+void makeFolder(const QString &folder)
+{
     if (QFileInfo(folder).isDir())
         return;
     const QString parent = QFileInfo(folder).absolutePath();
     if (!QDir().mkpath(parent))
-        throw AuthorityFileError((parent + QStringLiteral(": cannot create the folder")).toStdString());
+        throw AuthorityFileError(
+            (parent + QStringLiteral(": cannot create the folder")).toStdString());
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        throw AuthorityFileError((folder + QStringLiteral(": cannot create the folder")).toStdString());
+        throw AuthorityFileError(
+            (folder + QStringLiteral(": cannot create the folder")).toStdString());
 }
 
-wallet::SecureBytes readSeed(const QString &path) {
+wallet::SecureBytes readSeed(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AuthorityFileError((path + QStringLiteral(": cannot read")).toStdString());
@@ -61,35 +67,40 @@ wallet::SecureBytes readSeed(const QString &path) {
 
 } // namespace
 
-DemoIdentity openDemoFolder(const QString &folder) {
+DemoIdentity openDemoFolder(const QString &folder)
+{
     makeFolder(folder);
     const QDir dir(folder);
     DemoIdentity identity;
     identity.authority = TestAuthority::loadFrom(folder);
     if (!identity.authority) {
-        identity.authority = std::make_unique<TestAuthority>(QStringLiteral("Orvanta dev bridge authority"));
+        identity.authority =
+            std::make_unique<TestAuthority>(QStringLiteral("Orvanta dev bridge authority"));
         identity.authority->saveTo(folder);
     }
     identity.server = issueServer(*identity.authority);
     writePrivateFile(dir.filePath(QString::fromLatin1(serverKeyFile)), identity.server.key.toPem());
-    writePrivateFile(dir.filePath(QString::fromLatin1(serverCertificateFile)), identity.server.certificate.toPem(),
-                     0644);
+    writePrivateFile(dir.filePath(QString::fromLatin1(serverCertificateFile)),
+                     identity.server.certificate.toPem(), 0644);
 
     const QString seedPath = dir.filePath(QString::fromLatin1(seedFile));
     if (QFileInfo::exists(seedPath)) {
         identity.seed = readSeed(seedPath);
     } else {
         identity.seed = randomSeed();
-        QByteArray bytes(reinterpret_cast<const char *>(identity.seed.data()), qsizetype(identity.seed.size()));
+        QByteArray bytes(reinterpret_cast<const char *>(identity.seed.data()),
+                         qsizetype(identity.seed.size()));
         writePrivateFile(seedPath, bytes);
         wallet::wipe(bytes.data(), std::size_t(bytes.size()));
     }
     return identity;
 }
 
-DemoIdentity temporaryIdentity() {
+DemoIdentity temporaryIdentity()
+{
     DemoIdentity identity;
-    identity.authority = std::make_unique<TestAuthority>(QStringLiteral("Orvanta dev bridge authority"));
+    identity.authority =
+        std::make_unique<TestAuthority>(QStringLiteral("Orvanta dev bridge authority"));
     identity.server = issueServer(*identity.authority);
     identity.seed = randomSeed();
     return identity;

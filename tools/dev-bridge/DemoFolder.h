@@ -2,7 +2,8 @@
 // certificate a wallet is told to trust, and the authority's key), a server certificate for
 // 127.0.0.1 and localhost issued anew at each start, and the seed of the bridge's own keys, so that
 // its signers and addresses stay the same from one run to the next. The keys and the seed are
-// written with mode 0600, the certificates with 0644; a folder it creates gets mode 0700. The chains themselves are not kept.
+// written with mode 0600, the certificates with 0644; a folder it creates gets mode 0700. The
+// chains themselves are not kept.
 #pragma once
 
 #include "TestAuthority.h"

@@ -12,7 +12,8 @@ namespace {
 
 // A request target as it may go into the log: anything that is not printable ASCII becomes "?",
 // so that no client can write lines of its own into it.
-QString printable(const QByteArray &text) {
+QString printable(const QByteArray &text)
+{
     QString out;
     out.reserve(text.size());
     for (const char c : text)
@@ -20,157 +21,210 @@ QString printable(const QByteArray &text) {
     return out;
 }
 
-QByteArray pathOf(const QByteArray &target) {
+QByteArray pathOf(const QByteArray &target)
+{
     const qsizetype end = target.indexOf('?');
     return end < 0 ? target : target.left(end);
 }
 
-HttpAnswer jsonError(int status, const char *message) {
+HttpAnswer jsonError(int status, const char *message)
+{
     return HttpAnswer::json(status, QByteArray(R"({"error":")") + message + "\"}");
 }
 
 } // namespace
 
-DevBridge::DevBridge(DevBridgeConfig config, QObject *parent) : QObject(parent), m_config(std::move(config)) {
-    if (m_config.dataDir.isEmpty()) {
-        m_identity = devbridge::temporaryIdentity();
+DevBridge::DevBridge(DevBridgeConfig config, QObject *parent)
+    : QObject(parent), config_(std::move(config))
+{
+    if (config_.dataDir.isEmpty()) {
+        identity_ = devbridge::temporaryIdentity();
     } else {
-        m_identity = devbridge::openDemoFolder(m_config.dataDir);
-        m_caPath = QDir(m_config.dataDir).absoluteFilePath(QString::fromLatin1(TestAuthority::certificateFile));
+        identity_ = devbridge::openDemoFolder(config_.dataDir);
+        caPath_ = QDir(config_.dataDir)
+                      .absoluteFilePath(QString::fromLatin1(TestAuthority::certificateFile));
     }
-    m_simulation = std::make_unique<devbridge::Simulation>(m_identity.seed, m_config.settings);
+    simulation_ = std::make_unique<devbridge::Simulation>(identity_.seed, config_.settings);
     // The keys are made; the seed is not needed any more (its buffer is wiped as it goes).
-    wallet::SecureBytes().swap(m_identity.seed);
-    m_simulation->setChangeListener([this] { announce(); });
-    m_simulation->setLogger([this](const std::string &line) { emit logLine(QString::fromStdString(line)); });
+    wallet::SecureBytes().swap(identity_.seed);
+    simulation_->setChangeListener([this] { announce(); });
+    simulation_->setLogger(
+        [this](const std::string &line) { emit logLine(QString::fromStdString(line)); });
 
-    m_server = std::make_unique<HttpsServer>(
-        m_identity.server, [this](const HttpRequest &request, quint64 exchange) { return handle(request, exchange); });
-    connect(m_server.get(), &HttpsServer::answered, this,
+    server_ = std::make_unique<HttpsServer>(
+        identity_.server,
+        [this](const HttpRequest &request, quint64 exchange) { return handle(request, exchange); });
+    connect(server_.get(), &HttpsServer::answered, this,
             [this](const QByteArray &method, const QByteArray &target, int status) {
-                emit logLine(printable(method) + QLatin1Char(' ') + printable(target) + QLatin1Char(' ') +
-                             QString::number(status));
+                emit logLine(printable(method) + QLatin1Char(' ') + printable(target) +
+                             QLatin1Char(' ') + QString::number(status));
             });
 
-    m_dogecoinClock.setInterval(m_config.dogecoinBlockInterval);
-    m_orvantaClock.setInterval(m_config.orvantaBlockInterval);
-    connect(&m_dogecoinClock, &QTimer::timeout, this, [this] {
-        if (!m_dogecoinStalled && !m_simulation->dogecoinSyncing())
+    dogecoinClock_.setInterval(config_.dogecoinBlockInterval);
+    orvantaClock_.setInterval(config_.orvantaBlockInterval);
+    connect(&dogecoinClock_, &QTimer::timeout, this, [this] {
+        if (!dogecoinStalled_ && !simulation_->dogecoinSyncing())
             mineDogecoinBlock();
     });
-    connect(&m_orvantaClock, &QTimer::timeout, this, [this] {
-        if (!m_orvantaStalled)
+    connect(&orvantaClock_, &QTimer::timeout, this, [this] {
+        if (!orvantaStalled_)
             mineOrvantaBlock();
     });
-    connect(&m_syncClock, &QTimer::timeout, this, &DevBridge::syncTick);
-    m_syncClock.setInterval(1s);
-    connect(&m_keepAlive, &QTimer::timeout, this, [this] {
-        if (m_server->streamCount() > 0)
-            m_server->sendToStreams(": keep-alive\n\n");
+    connect(&syncClock_, &QTimer::timeout, this, &DevBridge::syncTick);
+    syncClock_.setInterval(1s);
+    connect(&keepAlive_, &QTimer::timeout, this, [this] {
+        if (server_->streamCount() > 0)
+            server_->sendToStreams(": keep-alive\n\n");
     });
-    m_keepAlive.start(m_config.keepAliveInterval);
+    keepAlive_.start(config_.keepAliveInterval);
 }
 
-DevBridge::~DevBridge() {
-    m_simulation->setChangeListener({});
-    m_simulation->setLogger({});
+DevBridge::~DevBridge()
+{
+    simulation_->setChangeListener({});
+    simulation_->setLogger({});
 }
 
-bool DevBridge::listen(quint16 port) { return m_server->listen(port); }
+bool DevBridge::listen(quint16 port)
+{
+    return server_->listen(port);
+}
 
-QString DevBridge::errorString() const { return m_server->errorString(); }
+QString DevBridge::errorString() const
+{
+    return server_->errorString();
+}
 
-quint16 DevBridge::port() const { return m_server->port(); }
+quint16 DevBridge::port() const
+{
+    return server_->port();
+}
 
-QUrl DevBridge::url() const { return m_server->url(); }
+QUrl DevBridge::url() const
+{
+    return server_->url();
+}
 
-QSslCertificate DevBridge::caCertificate() const { return m_identity.authority->certificate(); }
+QSslCertificate DevBridge::caCertificate() const
+{
+    return identity_.authority->certificate();
+}
 
-QString DevBridge::caCertificatePath() const { return m_caPath; }
+QString DevBridge::caCertificatePath() const
+{
+    return caPath_;
+}
 
-void DevBridge::mineDogecoinBlock() { m_simulation->mineDogecoin(); }
+void DevBridge::mineDogecoinBlock()
+{
+    simulation_->mineDogecoin();
+}
 
-void DevBridge::mineOrvantaBlock() { m_simulation->mineOrvanta(); }
+void DevBridge::mineOrvantaBlock()
+{
+    simulation_->mineOrvanta();
+}
 
-void DevBridge::startClocks() {
+void DevBridge::startClocks()
+{
     // An interval of 0 means no clock for that network.
-    if (m_config.dogecoinBlockInterval > 0ms)
-        m_dogecoinClock.start();
-    if (m_config.orvantaBlockInterval > 0ms)
-        m_orvantaClock.start();
+    if (config_.dogecoinBlockInterval > 0ms)
+        dogecoinClock_.start();
+    if (config_.orvantaBlockInterval > 0ms)
+        orvantaClock_.start();
 }
 
-void DevBridge::stopClocks() {
-    m_dogecoinClock.stop();
-    m_orvantaClock.stop();
+void DevBridge::stopClocks()
+{
+    dogecoinClock_.stop();
+    orvantaClock_.stop();
 }
 
-void DevBridge::setDogecoinStalled(bool stalled) { m_dogecoinStalled = stalled; }
+void DevBridge::setDogecoinStalled(bool stalled)
+{
+    dogecoinStalled_ = stalled;
+}
 
-void DevBridge::setOrvantaStalled(bool stalled) { m_orvantaStalled = stalled; }
+void DevBridge::setOrvantaStalled(bool stalled)
+{
+    orvantaStalled_ = stalled;
+}
 
-void DevBridge::setOutage(bool on) {
-    m_outage = on;
+void DevBridge::setOutage(bool on)
+{
+    outage_ = on;
     if (on)
-        m_server->closeStreams();
-    emit logLine(on ? QStringLiteral("outage: every request answers 503") : QStringLiteral("outage over"));
+        server_->closeStreams();
+    emit logLine(on ? QStringLiteral("outage: every request answers 503")
+                    : QStringLiteral("outage over"));
 }
 
-void DevBridge::setDelay(std::chrono::milliseconds delay) { m_delay = std::max(delay, 0ms); }
+void DevBridge::setDelay(std::chrono::milliseconds delay)
+{
+    delay_ = std::max(delay, 0ms);
+}
 
-void DevBridge::startDogecoinSync(std::chrono::seconds duration, double from) {
+void DevBridge::startDogecoinSync(std::chrono::seconds duration, double from)
+{
     if (duration <= 0s || from >= 1.0) {
-        m_syncClock.stop();
-        m_simulation->setDogecoinSync(1.0);
+        syncClock_.stop();
+        simulation_->setDogecoinSync(1.0);
         return;
     }
-    m_syncStep = (1.0 - from) / double(duration.count());
-    m_simulation->setDogecoinSync(from);
-    m_syncClock.start();
+    syncStep_ = (1.0 - from) / double(duration.count());
+    simulation_->setDogecoinSync(from);
+    syncClock_.start();
 }
 
-void DevBridge::syncTick() {
-    const double next = m_simulation->dogecoinSyncProgress() + m_syncStep;
+void DevBridge::syncTick()
+{
+    const double next = simulation_->dogecoinSyncProgress() + syncStep_;
     // The last step lands on the present exactly, whatever rounding the steps had.
-    m_simulation->setDogecoinSync(next > 1.0 - m_syncStep / 2 ? 1.0 : next);
-    if (!m_simulation->dogecoinSyncing())
-        m_syncClock.stop();
+    simulation_->setDogecoinSync(next > 1.0 - syncStep_ / 2 ? 1.0 : next);
+    if (!simulation_->dogecoinSyncing())
+        syncClock_.stop();
 }
 
-std::optional<HttpAnswer> DevBridge::handle(const HttpRequest &request, quint64 exchange) {
-    if (m_delay <= 0ms)
+std::optional<HttpAnswer> DevBridge::handle(const HttpRequest &request, quint64 exchange)
+{
+    if (delay_ <= 0ms)
         return answer(request);
-    QTimer::singleShot(m_delay, this, [this, request, exchange] { m_server->respond(exchange, answer(request)); });
+    QTimer::singleShot(delay_, this,
+                       [this, request, exchange] { server_->respond(exchange, answer(request)); });
     return std::nullopt;
 }
 
-HttpAnswer DevBridge::answer(const HttpRequest &request) {
-    if (m_outage)
+HttpAnswer DevBridge::answer(const HttpRequest &request)
+{
+    if (outage_)
         return jsonError(503, "the bridge is down for maintenance");
     if (pathOf(request.target) == "/api/events") {
         if (request.method != "GET")
             return jsonError(405, "method not allowed");
         return HttpAnswer::eventStream();
     }
-    const devbridge::HttpResult result =
-        m_simulation->handle(request.method.toStdString(), request.target.toStdString(), request.body.toStdString());
+    const devbridge::HttpResult result = simulation_->handle(
+        request.method.toStdString(), request.target.toStdString(), request.body.toStdString());
     return HttpAnswer::json(result.status, QByteArray::fromStdString(result.body));
 }
 
-void DevBridge::announce() {
+void DevBridge::announce()
+{
     // Changes made in one turn of the event loop go out as one line.
-    if (m_announcing)
+    if (announcing_)
         return;
-    m_announcing = true;
+    announcing_ = true;
     QTimer::singleShot(0, this, [this] {
-        m_announcing = false;
-        const QByteArray line = "data: {\"dogecoinHeight\":" + QByteArray::number(m_simulation->dogecoin().height()) +
-                                ",\"orvantaHeight\":" + QByteArray::number(m_simulation->orvanta().height()) + "}\n\n";
-        m_server->sendToStreams(line);
+        announcing_ = false;
+        const QByteArray line =
+            "data: {\"dogecoinHeight\":" + QByteArray::number(simulation_->dogecoin().height()) +
+            ",\"orvantaHeight\":" + QByteArray::number(simulation_->orvanta().height()) + "}\n\n";
+        server_->sendToStreams(line);
     });
 }
 
-QString DevBridge::commandHelp() {
+QString DevBridge::commandHelp()
+{
     return QStringLiteral(
         "Commands (one per line on standard input):\n"
         "  mine doge [N]           mine N Dogecoin blocks now (default 1)\n"
@@ -190,13 +244,16 @@ QString DevBridge::commandHelp() {
         "  quit                    stop the bridge\n");
 }
 
-QString DevBridge::command(const QString &line) {
+QString DevBridge::command(const QString &line)
+{
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return {};
     const QString verb = words[0].toLower();
     const auto arg = [&](qsizetype i) { return words.value(i).toLower(); };
-    const auto isDoge = [](const QString &w) { return w == QLatin1String("doge") || w == QLatin1String("dogecoin"); };
+    const auto isDoge = [](const QString &w) {
+        return w == QLatin1String("doge") || w == QLatin1String("dogecoin");
+    };
     const auto onOff = [](const QString &w) -> std::optional<bool> {
         if (w == QLatin1String("on"))
             return true;
@@ -210,35 +267,37 @@ QString DevBridge::command(const QString &line) {
     if (verb == QLatin1String("mine")) {
         bool ok = true;
         const int count = words.size() > 2 ? words[2].toInt(&ok) : 1;
-        if (!ok || count < 1 || count > 10'000 || (!isDoge(arg(1)) && arg(1) != QLatin1String("orvanta")))
+        if (!ok || count < 1 || count > 10'000 ||
+            (!isDoge(arg(1)) && arg(1) != QLatin1String("orvanta")))
             return QStringLiteral("usage: mine doge|orvanta [N]");
         for (int i = 0; i < count; ++i)
             isDoge(arg(1)) ? mineDogecoinBlock() : mineOrvantaBlock();
         return QStringLiteral("dogecoin %1, orvanta %2")
-            .arg(m_simulation->dogecoin().height())
-            .arg(m_simulation->orvanta().height());
+            .arg(simulation_->dogecoin().height())
+            .arg(simulation_->orvanta().height());
     }
     if (verb == QLatin1String("stall")) {
         const auto on = onOff(arg(2));
         const QString which = arg(1);
-        if (!on || (!isDoge(which) && which != QLatin1String("orvanta") && which != QLatin1String("both")))
+        if (!on ||
+            (!isDoge(which) && which != QLatin1String("orvanta") && which != QLatin1String("both")))
             return QStringLiteral("usage: stall doge|orvanta|both on|off");
         if (which != QLatin1String("orvanta"))
             setDogecoinStalled(*on);
         if (!isDoge(which))
             setOrvantaStalled(*on);
         return QStringLiteral("dogecoin %1, orvanta %2")
-            .arg(m_dogecoinStalled ? QStringLiteral("stalled") : QStringLiteral("running"),
-                 m_orvantaStalled ? QStringLiteral("stalled") : QStringLiteral("running"));
+            .arg(dogecoinStalled_ ? QStringLiteral("stalled") : QStringLiteral("running"),
+                 orvantaStalled_ ? QStringLiteral("stalled") : QStringLiteral("running"));
     }
     if (verb == QLatin1String("pause")) {
         const QString reason = words.size() > 1 ? QStringList(words.mid(1)).join(QLatin1Char(' '))
                                                 : QStringLiteral("The signers are being updated.");
-        m_simulation->pause(reason.toStdString());
+        simulation_->pause(reason.toStdString());
         return QStringLiteral("paused");
     }
     if (verb == QLatin1String("resume")) {
-        m_simulation->resume();
+        simulation_->resume();
         return QStringLiteral("running");
     }
     if (verb == QLatin1String("sync")) {
@@ -247,8 +306,9 @@ QString DevBridge::command(const QString &line) {
         if (!ok || seconds < 0)
             return QStringLiteral("usage: sync [SECONDS]");
         startDogecoinSync(std::chrono::seconds(seconds));
-        return m_simulation->dogecoinSyncing() ? QStringLiteral("the Dogecoin node is catching up")
-                                               : QStringLiteral("the Dogecoin node is at the present");
+        return simulation_->dogecoinSyncing()
+                   ? QStringLiteral("the Dogecoin node is catching up")
+                   : QStringLiteral("the Dogecoin node is at the present");
     }
     if (verb == QLatin1String("outage")) {
         const auto on = onOff(arg(1));
@@ -269,30 +329,33 @@ QString DevBridge::command(const QString &line) {
         const auto limit = wallet::parseDoge(words.value(1).toStdString());
         if (!limit)
             return QStringLiteral("usage: max-circulating DOGE");
-        m_simulation->setMaxCirculating(*limit);
-        return QStringLiteral("circulation limit %1 DOGE").arg(QString::fromStdString(devbridge::dogeText(*limit)));
+        simulation_->setMaxCirculating(*limit);
+        return QStringLiteral("circulation limit %1 DOGE")
+            .arg(QString::fromStdString(devbridge::dogeText(*limit)));
     }
     if (verb == QLatin1String("refund"))
-        return QStringLiteral("%1 deposits refunded").arg(m_simulation->refundHeld());
+        return QStringLiteral("%1 deposits refunded").arg(simulation_->refundHeld());
     if (verb == QLatin1String("status")) {
-        const devbridge::Simulation &s = *m_simulation;
+        const devbridge::Simulation &s = *simulation_;
         return QStringLiteral("dogecoin %1 (%2 waiting%3%4), orvanta %5 (%6 waiting%7)\n"
                               "circulating %8 DOGE, locked %9 DOGE; %10%11%12")
             .arg(s.dogecoin().height())
             .arg(s.dogecoin().mempoolSize())
-            .arg(m_dogecoinStalled ? QStringLiteral(", stalled") : QString())
-            .arg(s.dogecoinSyncing()
-                     ? QStringLiteral(", syncing %1%").arg(int(std::floor(s.dogecoinSyncProgress() * 100)))
-                     : QString())
+            .arg(dogecoinStalled_ ? QStringLiteral(", stalled") : QString())
+            .arg(s.dogecoinSyncing() ? QStringLiteral(", syncing %1%")
+                                           .arg(int(std::floor(s.dogecoinSyncProgress() * 100)))
+                                     : QString())
             .arg(s.orvanta().height())
             .arg(s.orvanta().mempoolSize())
-            .arg(m_orvantaStalled ? QStringLiteral(", stalled") : QString())
+            .arg(orvantaStalled_ ? QStringLiteral(", stalled") : QString())
             .arg(QString::fromStdString(devbridge::dogeText(s.circulating())),
                  QString::fromStdString(devbridge::dogeText(s.locked())))
-            .arg(s.pausedReason() ? QStringLiteral("paused: ") + QString::fromStdString(*s.pausedReason())
-                                  : QStringLiteral("running"))
-            .arg(m_outage ? QStringLiteral("; outage") : QString())
-            .arg(m_delay > 0ms ? QStringLiteral("; answers wait %1 ms").arg(m_delay.count()) : QString());
+            .arg(s.pausedReason()
+                     ? QStringLiteral("paused: ") + QString::fromStdString(*s.pausedReason())
+                     : QStringLiteral("running"))
+            .arg(outage_ ? QStringLiteral("; outage") : QString())
+            .arg(delay_ > 0ms ? QStringLiteral("; answers wait %1 ms").arg(delay_.count())
+                              : QString());
     }
     return QStringLiteral("unknown command; type help");
 }

@@ -46,7 +46,7 @@ public:
     QSslCertificate caCertificate() const;
     QString caCertificatePath() const;
 
-    devbridge::Simulation &simulation() { return *m_simulation; }
+    devbridge::Simulation &simulation() { return *simulation_; }
 
     void mineDogecoinBlock();
     void mineOrvantaBlock();
@@ -60,7 +60,7 @@ public:
 
     // Every request answers 503 while on; open event streams are closed.
     void setOutage(bool on);
-    bool outage() const { return m_outage; }
+    bool outage() const { return outage_; }
     // Each answer waits this long before it goes out.
     void setDelay(std::chrono::milliseconds delay);
     // The Dogecoin node falls behind at `from` and reaches the present after `duration`,
@@ -81,20 +81,20 @@ private:
     void announce();
     void syncTick();
 
-    devbridge::DemoIdentity m_identity;
-    QString m_caPath;
-    std::unique_ptr<devbridge::Simulation> m_simulation;
-    std::unique_ptr<HttpsServer> m_server;
-    DevBridgeConfig m_config;
+    devbridge::DemoIdentity identity_;
+    QString caPath_;
+    std::unique_ptr<devbridge::Simulation> simulation_;
+    std::unique_ptr<HttpsServer> server_;
+    DevBridgeConfig config_;
 
-    QTimer m_dogecoinClock;
-    QTimer m_orvantaClock;
-    QTimer m_keepAlive;
-    QTimer m_syncClock;
-    bool m_dogecoinStalled = false;
-    bool m_orvantaStalled = false;
-    bool m_outage = false;
-    std::chrono::milliseconds m_delay{0};
-    double m_syncStep = 0;
-    bool m_announcing = false;
+    QTimer dogecoinClock_;
+    QTimer orvantaClock_;
+    QTimer keepAlive_;
+    QTimer syncClock_;
+    bool dogecoinStalled_ = false;
+    bool orvantaStalled_ = false;
+    bool outage_ = false;
+    std::chrono::milliseconds delay_{0};
+    double syncStep_ = 0;
+    bool announcing_ = false;
 };

@@ -11,8 +11,8 @@
 
 namespace devbridge {
 
-using wallet::ByteView;
 using wallet::Bytes;
+using wallet::ByteView;
 
 namespace {
 
@@ -24,56 +24,64 @@ constexpr std::uint8_t kOpCheckMultisig = 0xae;
 
 class Reader {
 public:
-    explicit Reader(ByteView bytes) : m_bytes(bytes) {}
+    explicit Reader(ByteView bytes) : bytes_(bytes) {}
 
-    std::uint64_t little(int size) {
+    std::uint64_t little(int size)
+    {
         need(std::size_t(size));
         std::uint64_t v = 0;
         for (int i = size - 1; i >= 0; --i)
-            v = v << 8 | m_bytes[m_position + std::size_t(i)];
-        m_position += std::size_t(size);
+            v = v << 8 | bytes_[position_ + std::size_t(i)];
+        position_ += std::size_t(size);
         return v;
     }
-    std::uint64_t compactSize() {
+    std::uint64_t compactSize()
+    {
         try {
-            return wallet::readCompactSize(m_bytes, m_position);
+            return wallet::readCompactSize(bytes_, position_);
         } catch (const wallet::Failure &failure) {
             throw Refusal(failure.message);
         }
     }
-    Bytes take(std::uint64_t size) {
+    Bytes take(std::uint64_t size)
+    {
         need(size);
-        Bytes out(m_bytes.begin() + std::ptrdiff_t(m_position),
-                  m_bytes.begin() + std::ptrdiff_t(m_position + size));
-        m_position += std::size_t(size);
+        Bytes out(bytes_.begin() + std::ptrdiff_t(position_),
+                  bytes_.begin() + std::ptrdiff_t(position_ + size));
+        position_ += std::size_t(size);
         return out;
     }
-    bool atEnd() const { return m_position == m_bytes.size(); }
+    bool atEnd() const { return position_ == bytes_.size(); }
 
 private:
-    void need(std::uint64_t size) const {
-        if (size > m_bytes.size() - m_position)
+    void need(std::uint64_t size) const
+    {
+        if (size > bytes_.size() - position_)
             throw Refusal("truncated transaction");
     }
 
-    ByteView m_bytes;
-    std::size_t m_position = 0;
+    ByteView bytes_;
+    std::size_t position_ = 0;
 };
 
-void appendLittle(Bytes &out, std::uint64_t value, int size) {
+void appendLittle(Bytes &out, std::uint64_t value, int size)
+{
     for (int i = 0; i < size; ++i)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 void appendTransaction(Bytes &out, const NodeTransaction &tx, std::optional<std::size_t> signing,
-                       ByteView scriptCode) {
+                       ByteView scriptCode)
+{
     appendLittle(out, tx.version, 4);
     wallet::writeCompactSize(tx.inputs.size(), out);
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
         const NodeInput &in = tx.inputs[i];
         out.insert(out.end(), in.txid.rbegin(), in.txid.rend());
         appendLittle(out, in.vout, 4);
-        const ByteView script = !signing ? ByteView(in.script) : i == *signing ? scriptCode : ByteView();
+        const ByteView script = !signing        ? ByteView(in.script)
+                                : i == *signing ? scriptCode
+                                                : ByteView();
         wallet::writeCompactSize(script.size(), out);
         out.insert(out.end(), script.begin(), script.end());
         appendLittle(out, in.sequence, 4);
@@ -87,10 +95,14 @@ void appendTransaction(Bytes &out, const NodeTransaction &tx, std::optional<std:
     appendLittle(out, tx.lockTime, 4);
 }
 
-std::string inputName(std::size_t index) { return "input " + std::to_string(index); }
+std::string inputName(std::size_t index)
+{
+    return "input " + std::to_string(index);
+}
 
 // One signature (DER and the hash type byte) by one public key over the input's hash.
-bool signatureMatches(ByteView signature, ByteView publicKey, const wallet::Hash256 &hash) {
+bool signatureMatches(ByteView signature, ByteView publicKey, const wallet::Hash256 &hash)
+{
     if (signature.empty() || signature.back() != kSighashAll)
         return false;
     const secp256k1_context *ctx = wallet::secpContext();
@@ -104,13 +116,15 @@ bool signatureMatches(ByteView signature, ByteView publicKey, const wallet::Hash
     return secp256k1_ecdsa_verify(ctx, &sig, hash.data(), &key) == 1;
 }
 
-void requireSigHashAll(ByteView signature, std::size_t index) {
+void requireSigHashAll(ByteView signature, std::size_t index)
+{
     if (signature.empty() || signature.back() != kSighashAll)
         throw Refusal(inputName(index) + " is not signed with SIGHASH_ALL");
 }
 
-void verifyPayToPubkeyHash(const NodeTransaction &tx, std::size_t index, const wallet::Hash160 &hash,
-                           ByteView spentScript) {
+void verifyPayToPubkeyHash(const NodeTransaction &tx, std::size_t index,
+                           const wallet::Hash160 &hash, ByteView spentScript)
+{
     const auto pushes = readPushes(tx.inputs[index].script);
     if (!pushes || pushes->size() != 2)
         throw Refusal(inputName(index) + " must push a signature and a public key");
@@ -129,7 +143,8 @@ struct Multisig {
 };
 
 // A redeem script of the form [push of 21 bytes, OP_DROP] OP_m <keys> OP_n OP_CHECKMULTISIG.
-std::optional<Multisig> readMultisig(ByteView s) {
+std::optional<Multisig> readMultisig(ByteView s)
+{
     std::size_t p = 0;
     if (s.size() >= 23 && s[0] == 21 && s[22] == kOpDrop)
         p = 23;
@@ -150,7 +165,9 @@ std::optional<Multisig> readMultisig(ByteView s) {
     return m;
 }
 
-void verifyPayToScriptHash(const NodeTransaction &tx, std::size_t index, const wallet::Hash160 &hash) {
+void verifyPayToScriptHash(const NodeTransaction &tx, std::size_t index,
+                           const wallet::Hash160 &hash)
+{
     const auto pushes = readPushes(tx.inputs[index].script);
     if (!pushes || pushes->size() < 2)
         throw Refusal(inputName(index) + " must push its signatures and its redeem script");
@@ -169,7 +186,8 @@ void verifyPayToScriptHash(const NodeTransaction &tx, std::size_t index, const w
     std::size_t key = 0;
     for (std::size_t s = 1; s + 1 < pushes->size(); ++s) {
         requireSigHashAll((*pushes)[s], index);
-        while (key < multisig->keys.size() && !signatureMatches((*pushes)[s], multisig->keys[key], sighash))
+        while (key < multisig->keys.size() &&
+               !signatureMatches((*pushes)[s], multisig->keys[key], sighash))
             ++key;
         if (key == multisig->keys.size())
             throw Refusal(inputName(index) + "'s signatures do not verify");
@@ -179,7 +197,8 @@ void verifyPayToScriptHash(const NodeTransaction &tx, std::size_t index, const w
 
 } // namespace
 
-NodeTransaction readTransaction(ByteView bytes) {
+NodeTransaction readTransaction(ByteView bytes)
+{
     Reader r(bytes);
     NodeTransaction tx;
     tx.version = std::uint32_t(r.little(4));
@@ -210,22 +229,26 @@ NodeTransaction readTransaction(ByteView bytes) {
     return tx;
 }
 
-Bytes writeTransaction(const NodeTransaction &tx) {
+Bytes writeTransaction(const NodeTransaction &tx)
+{
     Bytes out;
     appendTransaction(out, tx, std::nullopt, {});
     return out;
 }
 
-wallet::Hash256 signatureHash(const NodeTransaction &tx, std::size_t index, ByteView scriptCode) {
+wallet::Hash256 signatureHash(const NodeTransaction &tx, std::size_t index, ByteView scriptCode)
+{
     Bytes preimage;
     appendTransaction(preimage, tx, index, scriptCode);
     appendLittle(preimage, kSighashAll, 4);
     return wallet::sha256d(preimage);
 }
 
-Bytes signHash(const wallet::SecretKey &key, const wallet::Hash256 &hash) {
+Bytes signHash(const wallet::SecretKey &key, const wallet::Hash256 &hash)
+{
     secp256k1_ecdsa_signature signature;
-    if (secp256k1_ecdsa_sign(wallet::secpContext(), &signature, hash.data(), key.data(), nullptr, nullptr) != 1)
+    if (secp256k1_ecdsa_sign(wallet::secpContext(), &signature, hash.data(), key.data(), nullptr,
+                             nullptr) != 1)
         std::abort(); // cannot happen for a valid key
     Bytes der(72);
     std::size_t length = der.size();
@@ -235,7 +258,8 @@ Bytes signHash(const wallet::SecretKey &key, const wallet::Hash256 &hash) {
     return der;
 }
 
-std::optional<std::vector<Bytes>> readPushes(ByteView s) {
+std::optional<std::vector<Bytes>> readPushes(ByteView s)
+{
     std::vector<Bytes> pushes;
     std::size_t p = 0;
     while (p < s.size()) {
@@ -262,7 +286,8 @@ std::optional<std::vector<Bytes>> readPushes(ByteView s) {
     return pushes;
 }
 
-void verifyInput(const NodeTransaction &tx, std::size_t index, ByteView spentScript) {
+void verifyInput(const NodeTransaction &tx, std::size_t index, ByteView spentScript)
+{
     const wallet::OutputClass spent = wallet::classifyOutput(spentScript);
     if (spent.kind == wallet::OutputClass::Kind::Data)
         throw Refusal(inputName(index) + " spends a data output, which cannot be spent");
@@ -274,7 +299,8 @@ void verifyInput(const NodeTransaction &tx, std::size_t index, ByteView spentScr
         verifyPayToScriptHash(tx, index, spent.address.hash);
 }
 
-Bytes multisigScript(int required, const std::vector<wallet::PublicKey> &keys) {
+Bytes multisigScript(int required, const std::vector<wallet::PublicKey> &keys)
+{
     Bytes script;
     script.push_back(std::uint8_t(kOp1 + required - 1));
     for (const wallet::PublicKey &key : keys) {

@@ -43,7 +43,8 @@ wallet::Bytes writeTransaction(const NodeTransaction &tx);
 
 // The legacy signature hash of input `index` for SIGHASH_ALL: that input carries scriptCode,
 // every other input an empty script.
-wallet::Hash256 signatureHash(const NodeTransaction &tx, std::size_t index, wallet::ByteView scriptCode);
+wallet::Hash256 signatureHash(const NodeTransaction &tx, std::size_t index,
+                              wallet::ByteView scriptCode);
 
 // A DER signature with low S over hash, followed by the SIGHASH_ALL byte.
 wallet::Bytes signHash(const wallet::SecretKey &key, const wallet::Hash256 &hash);

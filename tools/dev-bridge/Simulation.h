@@ -31,8 +31,8 @@
 namespace devbridge {
 
 struct BridgeSettings {
-    Koinu vmFee = 1'000'000;     // 0.01 DOGE, kept from each deposit
-    Koinu dogeFee = 10'000'000;  // 0.1 DOGE, kept from each withdrawal
+    Koinu vmFee = 1'000'000;    // 0.01 DOGE, kept from each deposit
+    Koinu dogeFee = 10'000'000; // 0.1 DOGE, kept from each withdrawal
     Koinu minDeposit = 100'000'000;
     Koinu minPegOut = 200'000'000;
     Koinu maxDeposit = 10'000 * wallet::kKoinuPerDoge;
@@ -42,7 +42,8 @@ struct BridgeSettings {
         Koinu upTo = 0;
         int confirmations = 0;
     };
-    std::vector<Tier> confirmationTiers{{1'000 * wallet::kKoinuPerDoge, 6}, {10'000 * wallet::kKoinuPerDoge, 20}};
+    std::vector<Tier> confirmationTiers{{1'000 * wallet::kKoinuPerDoge, 6},
+                                        {10'000 * wallet::kKoinuPerDoge, 20}};
     // What the faucet gives a newly watched Dogecoin address, one output each.
     std::vector<Koinu> faucetOutputs{500 * wallet::kKoinuPerDoge, 2'500 * wallet::kKoinuPerDoge,
                                      12'000 * wallet::kKoinuPerDoge};
@@ -74,21 +75,21 @@ public:
     // While paused, deposits are not credited and withdrawals are not paid; both go on after.
     void pause(std::string reason);
     void resume();
-    const std::optional<std::string> &pausedReason() const { return m_paused; }
+    const std::optional<std::string> &pausedReason() const { return paused_; }
 
     // The Dogecoin node falls behind and catches up: while it syncs, the Dogecoin address views
     // and broadcasts answer 503 and deposits wait. A progress of 1 or more ends the sync.
     void setDogecoinSync(double progress);
-    bool dogecoinSyncing() const { return m_syncing; }
-    double dogecoinSyncProgress() const { return m_syncProgress; }
+    bool dogecoinSyncing() const { return syncing_; }
+    double dogecoinSyncProgress() const { return syncProgress_; }
 
     void setMaxCirculating(Koinu limit);
     // Pays every held deposit back to its wallet's address; returns how many.
     int refundHeld();
 
-    const Chain &dogecoin() const { return m_dogecoin; }
-    const Chain &orvanta() const { return m_orvanta; }
-    const BridgeSettings &settings() const { return m_settings; }
+    const Chain &dogecoin() const { return dogecoin_; }
+    const Chain &orvanta() const { return orvanta_; }
+    const BridgeSettings &settings() const { return settings_; }
     std::string depositAddressOf(const std::string &walletAddress);
     std::string reserveAddress() const;
 
@@ -99,9 +100,9 @@ public:
     Koinu locked() const;
 
     // Told after every change that a client would want to refresh for.
-    void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
     // Told what the bridge did, one line at a time; never a key.
-    void setLogger(std::function<void(const std::string &)> logger) { m_log = std::move(logger); }
+    void setLogger(std::function<void(const std::string &)> logger) { log_ = std::move(logger); }
 
 private:
     struct Deposit {
@@ -109,7 +110,8 @@ private:
         Koinu amount = 0;
         std::string walletAddress;
         int required = 0;
-        std::string status; // "confirming", "waiting_for_capacity", "crediting", "credited", "held", "refunded"
+        std::string status; // "confirming", "waiting_for_capacity", "crediting", "credited",
+                            // "held", "refunded"
         std::optional<std::string> reason;
         std::optional<Koinu> credited;
         std::optional<std::string> creditTxid;
@@ -153,27 +155,27 @@ private:
     void credit(Deposit &deposit);
     void payOut(PegOut &pegOut);
 
-    BridgeSettings m_settings;
-    Clock m_clock;
-    BridgeKeys m_keys;
-    std::vector<std::string> m_signerHex;
-    wallet::Bytes m_reserveScript;
-    wallet::Bytes m_payoutScript;
-    Chain m_dogecoin;
-    Chain m_orvanta;
+    BridgeSettings settings_;
+    Clock clock_;
+    BridgeKeys keys_;
+    std::vector<std::string> signerHex_;
+    wallet::Bytes reserveScript_;
+    wallet::Bytes payoutScript_;
+    Chain dogecoin_;
+    Chain orvanta_;
 
-    std::set<std::string> m_watched;
-    std::map<std::string, DepositScript> m_depositScripts; // by deposit output script bytes
-    std::vector<Deposit> m_deposits;
-    std::vector<PegOut> m_pegOuts;
-    std::map<std::string, std::size_t> m_pegOutByTxid;
+    std::set<std::string> watched_;
+    std::map<std::string, DepositScript> depositScripts_; // by deposit output script bytes
+    std::vector<Deposit> deposits_;
+    std::vector<PegOut> pegOuts_;
+    std::map<std::string, std::size_t> pegOutByTxid_;
 
-    std::optional<std::string> m_paused;
-    bool m_syncing = false;
-    double m_syncProgress = 1.0;
+    std::optional<std::string> paused_;
+    bool syncing_ = false;
+    double syncProgress_ = 1.0;
 
-    std::function<void()> m_changed;
-    std::function<void(const std::string &)> m_log;
+    std::function<void()> changed_;
+    std::function<void(const std::string &)> log_;
 };
 
 } // namespace devbridge

@@ -13,19 +13,22 @@
 
 namespace {
 
-void say(const QString &text) {
+void say(const QString &text)
+{
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-[[noreturn]] void stop(const QString &message) {
+[[noreturn]] void stop(const QString &message)
+{
     std::fprintf(stderr, "orvanta-dev-bridge: %s\n", message.toLocal8Bit().constData());
     std::exit(2);
 }
 
-std::chrono::milliseconds seconds(const QCommandLineParser &parser, const QString &name) {
+std::chrono::milliseconds seconds(const QCommandLineParser &parser, const QString &name)
+{
     bool ok = false;
     const double value = parser.value(name).toDouble(&ok);
     if (!ok || value < 0 || value > 86'400)
@@ -35,48 +38,61 @@ std::chrono::milliseconds seconds(const QCommandLineParser &parser, const QStrin
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     orvanta::initOpenSslForProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-dev-bridge"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A local bridge for trying Orvanta Wallet: it simulates a Dogecoin and an Orvanta network "
-                       "in memory with real transactions and serves the bridge's API over HTTPS on 127.0.0.1.\n"
-                       "It keeps its own certificate authority in the demo folder (ca-cert.pem, for the wallet to "
-                       "trust); nothing is added to the system's trust store. Each request is logged with its "
-                       "status on standard output.\n\n") +
+        QStringLiteral(
+            "A local bridge for trying Orvanta Wallet: it simulates a Dogecoin and an Orvanta "
+            "network "
+            "in memory with real transactions and serves the bridge's API over HTTPS on "
+            "127.0.0.1.\n"
+            "It keeps its own certificate authority in the demo folder (ca-cert.pem, for the "
+            "wallet to "
+            "trust); nothing is added to the system's trust store. Each request is logged with its "
+            "status on standard output.\n\n") +
         DevBridge::commandHelp());
     parser.addHelpOption();
     const QString defaultFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvanta-dev-bridge");
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/orvanta-dev-bridge");
     parser.addOptions({
-        {QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 8765; 0 picks a free one)."),
+        {QStringLiteral("port"),
+         QStringLiteral("Port on 127.0.0.1 (default 8765; 0 picks a free one)."),
          QStringLiteral("port"), QStringLiteral("8765")},
         {QStringLiteral("data-dir"),
-         QStringLiteral("Demo folder for the certificate authority, the server certificate and the key seed "
-                        "(default %1).")
+         QStringLiteral(
+             "Demo folder for the certificate authority, the server certificate and the key seed "
+             "(default %1).")
              .arg(defaultFolder),
          QStringLiteral("folder"), defaultFolder},
         {QStringLiteral("dogecoin-block-interval"),
-         QStringLiteral("Seconds between Dogecoin blocks (default 10; 0: only by the mine command)."),
+         QStringLiteral(
+             "Seconds between Dogecoin blocks (default 10; 0: only by the mine command)."),
          QStringLiteral("seconds"), QStringLiteral("10")},
         {QStringLiteral("orvanta-block-interval"),
          QStringLiteral("Seconds between Orvanta blocks (default 2; 0: only by the mine command)."),
          QStringLiteral("seconds"), QStringLiteral("2")},
-        {QStringLiteral("paused"), QStringLiteral("Start paused, with this reason."), QStringLiteral("reason")},
+        {QStringLiteral("paused"), QStringLiteral("Start paused, with this reason."),
+         QStringLiteral("reason")},
         {QStringLiteral("dogecoin-sync"),
-         QStringLiteral("Start with the Dogecoin node catching up for this many seconds."), QStringLiteral("seconds")},
+         QStringLiteral("Start with the Dogecoin node catching up for this many seconds."),
+         QStringLiteral("seconds")},
         {QStringLiteral("outage"), QStringLiteral("Start answering 503 to every request.")},
         {QStringLiteral("delay"), QStringLiteral("Wait this many milliseconds before each answer."),
          QStringLiteral("ms"), QStringLiteral("0")},
-        {QStringLiteral("stall"), QStringLiteral("Start with the block clock of doge, orvanta or both stopped."),
+        {QStringLiteral("stall"),
+         QStringLiteral("Start with the block clock of doge, orvanta or both stopped."),
          QStringLiteral("network")},
     });
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
-        stop(QStringLiteral("unexpected argument %1; see --help").arg(parser.positionalArguments().first()));
+        stop(QStringLiteral("unexpected argument %1; see --help")
+                 .arg(parser.positionalArguments().first()));
 
     bool ok = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&ok);
@@ -95,7 +111,9 @@ int main(int argc, char **argv) {
     }
     QObject::connect(bridge.get(), &DevBridge::logLine, bridge.get(), say);
     if (!bridge->listen(quint16(port)))
-        stop(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(bridge->errorString()));
+        stop(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                 .arg(port)
+                 .arg(bridge->errorString()));
 
     const auto run = [&](const QString &line) {
         const QString reply = bridge->command(line);
@@ -114,8 +132,9 @@ int main(int argc, char **argv) {
         stop(QStringLiteral("--delay takes a number of milliseconds"));
     bridge->setDelay(std::chrono::milliseconds(delay));
     if (parser.isSet(QStringLiteral("stall"))) {
-        const QString reply = bridge->command(QStringLiteral("stall ") + parser.value(QStringLiteral("stall")) +
-                                              QStringLiteral(" on"));
+        const QString reply =
+            bridge->command(QStringLiteral("stall ") + parser.value(QStringLiteral("stall")) +
+                            QStringLiteral(" on"));
         if (reply.startsWith(QLatin1String("usage")))
             stop(QStringLiteral("--stall takes doge, orvanta or both"));
     }

@@ -2,14 +2,16 @@
 
 #include <utility>
 
-FakeBridge::Answer FakeBridge::Answer::json(int status, QByteArray body) {
+FakeBridge::Answer FakeBridge::Answer::json(int status, QByteArray body)
+{
     Answer a;
     a.status = status;
     a.body = std::move(body);
     return a;
 }
 
-FakeBridge::Answer FakeBridge::Answer::text(int status, QByteArray body, QByteArray contentType) {
+FakeBridge::Answer FakeBridge::Answer::text(int status, QByteArray body, QByteArray contentType)
+{
     Answer a;
     a.status = status;
     a.body = std::move(body);
@@ -17,13 +19,15 @@ FakeBridge::Answer FakeBridge::Answer::text(int status, QByteArray body, QByteAr
     return a;
 }
 
-FakeBridge::Answer FakeBridge::Answer::held() {
+FakeBridge::Answer FakeBridge::Answer::held()
+{
     Answer a;
     a.hold = true;
     return a;
 }
 
-FakeBridge::Answer FakeBridge::Answer::eventStream() {
+FakeBridge::Answer FakeBridge::Answer::eventStream()
+{
     Answer a;
     static_cast<HttpAnswer &>(a) = HttpAnswer::eventStream();
     return a;
@@ -31,68 +35,105 @@ FakeBridge::Answer FakeBridge::Answer::eventStream() {
 
 FakeBridge::FakeBridge(TestIdentity identity, QObject *parent)
     : QObject(parent),
-      m_server(std::move(identity), [this](const Request &request, quint64 exchange) {
+      server_(std::move(identity), [this](const Request &request, quint64 exchange) {
           return handle(request, exchange);
-      }) {}
-
-bool FakeBridge::listen() { return m_server.listen(); }
-
-quint16 FakeBridge::port() const { return m_server.port(); }
-
-QUrl FakeBridge::url(const QString &basePath) const { return m_server.url(basePath); }
-
-void FakeBridge::route(const QByteArray &method, const QByteArray &target, Answer answer) {
-    m_routes.insert(method + ' ' + target, std::move(answer));
+      })
+{
 }
 
-void FakeBridge::setHandler(Handler handler) { m_handler = std::move(handler); }
+bool FakeBridge::listen()
+{
+    return server_.listen();
+}
 
-QList<FakeBridge::Request> FakeBridge::requests() const { return m_requests; }
+quint16 FakeBridge::port() const
+{
+    return server_.port();
+}
 
-void FakeBridge::clearRequests() { m_requests.clear(); }
+QUrl FakeBridge::url(const QString &basePath) const
+{
+    return server_.url(basePath);
+}
 
-int FakeBridge::heldCount() const {
+void FakeBridge::route(const QByteArray &method, const QByteArray &target, Answer answer)
+{
+    routes_.insert(method + ' ' + target, std::move(answer));
+}
+
+void FakeBridge::setHandler(Handler handler)
+{
+    handler_ = std::move(handler);
+}
+
+QList<FakeBridge::Request> FakeBridge::requests() const
+{
+    return requests_;
+}
+
+void FakeBridge::clearRequests()
+{
+    requests_.clear();
+}
+
+int FakeBridge::heldCount() const
+{
     int count = 0;
-    for (const quint64 exchange : m_held)
-        count += m_server.isWaiting(exchange) ? 1 : 0;
+    for (const quint64 exchange : held_)
+        count += server_.isWaiting(exchange) ? 1 : 0;
     return count;
 }
 
-void FakeBridge::releaseHeld(const Answer &answer) {
-    const auto held = std::exchange(m_held, {});
+void FakeBridge::releaseHeld(const Answer &answer)
+{
+    const auto held = std::exchange(held_, {});
     for (const quint64 exchange : held)
-        m_server.respond(exchange, answer);
+        server_.respond(exchange, answer);
 }
 
-int FakeBridge::streamCount() const { return m_server.streamCount(); }
+int FakeBridge::streamCount() const
+{
+    return server_.streamCount();
+}
 
-void FakeBridge::sendToStreams(const QByteArray &data) { m_server.sendToStreams(data); }
+void FakeBridge::sendToStreams(const QByteArray &data)
+{
+    server_.sendToStreams(data);
+}
 
-void FakeBridge::closeStreams() { m_server.closeStreams(); }
+void FakeBridge::closeStreams()
+{
+    server_.closeStreams();
+}
 
-void FakeBridge::dropConnections() { m_server.dropConnections(); }
+void FakeBridge::dropConnections()
+{
+    server_.dropConnections();
+}
 
-std::optional<HttpAnswer> FakeBridge::handle(const Request &request, quint64 exchange) {
+std::optional<HttpAnswer> FakeBridge::handle(const Request &request, quint64 exchange)
+{
     const QPointer<FakeBridge> alive(this);
-    m_requests.append(request);
+    requests_.append(request);
     emit requestReceived(request);
     if (!alive)
         return std::nullopt;
     const Answer chosen = choose(request);
     if (chosen.hold) {
-        m_held.append(exchange);
+        held_.append(exchange);
         return std::nullopt;
     }
     return chosen;
 }
 
-FakeBridge::Answer FakeBridge::choose(const Request &request) const {
-    if (m_handler) {
-        if (auto chosen = m_handler(request))
+FakeBridge::Answer FakeBridge::choose(const Request &request) const
+{
+    if (handler_) {
+        if (auto chosen = handler_(request))
             return *chosen;
     }
-    const auto it = m_routes.constFind(request.method + ' ' + request.target);
-    if (it != m_routes.constEnd())
+    const auto it = routes_.constFind(request.method + ' ' + request.target);
+    if (it != routes_.constEnd())
         return *it;
     return Answer::json(404, QByteArrayLiteral(R"({"error":"not found"})"));
 }

@@ -64,9 +64,9 @@ private:
     std::optional<HttpAnswer> handle(const Request &request, quint64 exchange);
     Answer choose(const Request &request) const;
 
-    HttpsServer m_server;
-    Handler m_handler;
-    QHash<QByteArray, Answer> m_routes;
-    QList<Request> m_requests;
-    QList<quint64> m_held;
+    HttpsServer server_;
+    Handler handler_;
+    QHash<QByteArray, Answer> routes_;
+    QList<Request> requests_;
+    QList<quint64> held_;
 };

@@ -8,7 +8,8 @@ namespace {
 // Requests larger than this are not the wallet's; the connection is closed.
 constexpr qsizetype maxRequestBytes = 1024 * 1024;
 
-QByteArray reasonPhrase(int status) {
+QByteArray reasonPhrase(int status)
+{
     switch (status) {
     case 200: return "OK";
     case 400: return "Bad Request";
@@ -20,13 +21,15 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-QByteArray chunk(const QByteArray &data) {
+QByteArray chunk(const QByteArray &data)
+{
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
 
 } // namespace
 
-QByteArray HttpRequest::header(const QByteArray &name) const {
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
@@ -34,7 +37,8 @@ QByteArray HttpRequest::header(const QByteArray &name) const {
     return {};
 }
 
-bool HttpRequest::hasHeader(const QByteArray &name) const {
+bool HttpRequest::hasHeader(const QByteArray &name) const
+{
     for (const auto &header : headers) {
         if (header.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
@@ -42,14 +46,16 @@ bool HttpRequest::hasHeader(const QByteArray &name) const {
     return false;
 }
 
-HttpAnswer HttpAnswer::json(int status, QByteArray body) {
+HttpAnswer HttpAnswer::json(int status, QByteArray body)
+{
     HttpAnswer a;
     a.status = status;
     a.body = std::move(body);
     return a;
 }
 
-HttpAnswer HttpAnswer::text(int status, QByteArray body, QByteArray contentType) {
+HttpAnswer HttpAnswer::text(int status, QByteArray body, QByteArray contentType)
+{
     HttpAnswer a;
     a.status = status;
     a.body = std::move(body);
@@ -57,7 +63,8 @@ HttpAnswer HttpAnswer::text(int status, QByteArray body, QByteArray contentType)
     return a;
 }
 
-HttpAnswer HttpAnswer::eventStream() {
+HttpAnswer HttpAnswer::eventStream()
+{
     HttpAnswer a;
     a.contentType = QByteArrayLiteral("text/event-stream");
     a.framing = Framing::stream;
@@ -65,33 +72,45 @@ HttpAnswer HttpAnswer::eventStream() {
 }
 
 HttpsServer::HttpsServer(TestIdentity identity, Handler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler)) {
+    : QObject(parent), handler_(std::move(handler))
+{
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(identity.certificate);
     tls.setPrivateKey(identity.key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_server.setSslConfiguration(tls);
+    server_.setSslConfiguration(tls);
     // Emitted once a connection has finished its TLS handshake (newConnection comes before it).
-    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpsServer::accept);
+    connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &HttpsServer::accept);
 }
 
-HttpsServer::~HttpsServer() {
-    m_server.disconnect(this);
-    m_server.close();
-    const auto sockets = m_server.findChildren<QSslSocket *>();
+HttpsServer::~HttpsServer()
+{
+    server_.disconnect(this);
+    server_.close();
+    const auto sockets = server_.findChildren<QSslSocket *>();
     for (QSslSocket *socket : sockets) {
         socket->disconnect(this);
         socket->abort();
     }
 }
 
-bool HttpsServer::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+bool HttpsServer::listen(quint16 port)
+{
+    return server_.listen(QHostAddress::LocalHost, port);
+}
 
-QString HttpsServer::errorString() const { return m_server.errorString(); }
+QString HttpsServer::errorString() const
+{
+    return server_.errorString();
+}
 
-quint16 HttpsServer::port() const { return m_server.serverPort(); }
+quint16 HttpsServer::port() const
+{
+    return server_.serverPort();
+}
 
-QUrl HttpsServer::url(const QString &basePath) const {
+QUrl HttpsServer::url(const QString &basePath) const
+{
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setHost(QStringLiteral("127.0.0.1"));
@@ -100,12 +119,13 @@ QUrl HttpsServer::url(const QString &basePath) const {
     return url;
 }
 
-void HttpsServer::respond(quint64 exchange, const HttpAnswer &answer) {
-    const auto it = m_waiting.constFind(exchange);
-    if (it == m_waiting.constEnd())
+void HttpsServer::respond(quint64 exchange, const HttpAnswer &answer)
+{
+    const auto it = waiting_.constFind(exchange);
+    if (it == waiting_.constEnd())
         return;
     const Exchange waiting = *it;
-    m_waiting.erase(it);
+    waiting_.erase(it);
     if (!waiting.socket || waiting.socket->state() != QAbstractSocket::ConnectedState)
         return;
     write(waiting.socket, answer, waiting.method, waiting.target);
@@ -122,28 +142,32 @@ void HttpsServer::respond(quint64 exchange, const HttpAnswer &answer) {
     }
 }
 
-bool HttpsServer::isWaiting(quint64 exchange) const {
-    const auto it = m_waiting.constFind(exchange);
-    return it != m_waiting.constEnd() && it->socket &&
+bool HttpsServer::isWaiting(quint64 exchange) const
+{
+    const auto it = waiting_.constFind(exchange);
+    return it != waiting_.constEnd() && it->socket &&
            it->socket->state() == QAbstractSocket::ConnectedState;
 }
 
-int HttpsServer::streamCount() const {
+int HttpsServer::streamCount() const
+{
     int count = 0;
-    for (const auto &socket : m_streams)
+    for (const auto &socket : streams_)
         count += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
     return count;
 }
 
-void HttpsServer::sendToStreams(const QByteArray &data) {
-    for (const auto &socket : m_streams) {
+void HttpsServer::sendToStreams(const QByteArray &data)
+{
+    for (const auto &socket : streams_) {
         if (socket)
             socket->write(chunk(data));
     }
 }
 
-void HttpsServer::closeStreams() {
-    const auto streams = std::exchange(m_streams, {});
+void HttpsServer::closeStreams()
+{
+    const auto streams = std::exchange(streams_, {});
     for (const auto &socket : streams) {
         if (socket) {
             socket->write("0\r\n\r\n");
@@ -152,14 +176,16 @@ void HttpsServer::closeStreams() {
     }
 }
 
-void HttpsServer::dropConnections() {
-    const auto sockets = m_server.findChildren<QSslSocket *>();
+void HttpsServer::dropConnections()
+{
+    const auto sockets = server_.findChildren<QSslSocket *>();
     for (QSslSocket *socket : sockets)
         socket->abort();
 }
 
-void HttpsServer::accept() {
-    while (QTcpSocket *next = m_server.nextPendingConnection()) {
+void HttpsServer::accept()
+{
+    while (QTcpSocket *next = server_.nextPendingConnection()) {
         auto *socket = qobject_cast<QSslSocket *>(next);
         if (!socket) {
             next->deleteLater();
@@ -167,27 +193,29 @@ void HttpsServer::accept() {
         }
         connect(socket, &QIODevice::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
-            m_streams.removeAll(QPointer<QSslSocket>(socket));
-            m_waiting.removeIf([socket](const auto &entry) { return entry.value().socket == socket; });
+            buffers_.remove(socket);
+            streams_.removeAll(QPointer<QSslSocket>(socket));
+            waiting_.removeIf(
+                [socket](const auto &entry) { return entry.value().socket == socket; });
             socket->deleteLater();
         });
         readFrom(socket);
     }
 }
 
-void HttpsServer::readFrom(QSslSocket *socket) {
+void HttpsServer::readFrom(QSslSocket *socket)
+{
     // The buffer is held locally: a handler may close the connection meanwhile.
     const QPointer<QSslSocket> alive(socket);
-    QByteArray buffer = m_buffers.take(socket) + socket->readAll();
+    QByteArray buffer = buffers_.take(socket) + socket->readAll();
     const auto keep = [&] {
         if (alive && alive->state() == QAbstractSocket::ConnectedState)
-            m_buffers.insert(socket, buffer);
+            buffers_.insert(socket, buffer);
     };
     const auto busy = [&] {
-        if (m_streams.contains(alive))
+        if (streams_.contains(alive))
             return true;
-        for (const Exchange &waiting : std::as_const(m_waiting)) {
+        for (const Exchange &waiting : std::as_const(waiting_)) {
             if (waiting.socket == socket)
                 return true;
         }
@@ -223,17 +251,17 @@ void HttpsServer::readFrom(QSslSocket *socket) {
         request.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
 
-        const quint64 exchange = ++m_lastExchange;
-        m_waiting.insert(exchange, {alive, request.method, request.target});
-        const std::optional<HttpAnswer> chosen = m_handler(request, exchange);
+        const quint64 exchange = ++lastExchange_;
+        waiting_.insert(exchange, {alive, request.method, request.target});
+        const std::optional<HttpAnswer> chosen = handler_(request, exchange);
         if (!alive)
             return;
         if (!chosen) {
-            if (m_waiting.contains(exchange))
+            if (waiting_.contains(exchange))
                 break; // answered later through respond()
             continue;
         }
-        m_waiting.remove(exchange);
+        waiting_.remove(exchange);
         write(socket, *chosen, request.method, request.target);
         if (chosen->framing == HttpAnswer::Framing::closeDelimited ||
             chosen->framing == HttpAnswer::Framing::truncated)
@@ -243,29 +271,33 @@ void HttpsServer::readFrom(QSslSocket *socket) {
 }
 
 void HttpsServer::write(QSslSocket *socket, const HttpAnswer &a, const QByteArray &method,
-                        const QByteArray &target) {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonPhrase(a.status) + "\r\n";
+                        const QByteArray &target)
+{
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonPhrase(a.status) + "\r\n";
     if (!a.contentType.isEmpty())
         head += "Content-Type: " + a.contentType + "\r\n";
     for (const auto &[name, value] : a.headers)
         head += name + ": " + value + "\r\n";
     switch (a.framing) {
     case HttpAnswer::Framing::contentLength:
-        socket->write(head + "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + a.body);
+        socket->write(head + "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" +
+                      a.body);
         break;
     case HttpAnswer::Framing::closeDelimited:
         socket->write(head + "Connection: close\r\n\r\n" + a.body);
         socket->disconnectFromHost();
         break;
     case HttpAnswer::Framing::truncated:
-        socket->write(head + "Content-Length: " + QByteArray::number(a.body.size() + 1000) + "\r\n\r\n" + a.body);
+        socket->write(head + "Content-Length: " + QByteArray::number(a.body.size() + 1000) +
+                      "\r\n\r\n" + a.body);
         socket->disconnectFromHost();
         break;
     case HttpAnswer::Framing::stream:
         socket->write(head + "Cache-Control: no-cache\r\nTransfer-Encoding: chunked\r\n\r\n");
         if (!a.body.isEmpty())
             socket->write(chunk(a.body));
-        m_streams.append(socket);
+        streams_.append(socket);
         break;
     }
     emit answered(method, target, a.status);

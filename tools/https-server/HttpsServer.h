@@ -100,10 +100,10 @@ private:
     void write(QSslSocket *socket, const HttpAnswer &answer, const QByteArray &method,
                const QByteArray &target);
 
-    QSslServer m_server;
-    Handler m_handler;
-    quint64 m_lastExchange = 0;
-    QHash<QSslSocket *, QByteArray> m_buffers;
-    QHash<quint64, Exchange> m_waiting;
-    QList<QPointer<QSslSocket>> m_streams;
+    QSslServer server_;
+    Handler handler_;
+    quint64 lastExchange_ = 0;
+    QHash<QSslSocket *, QByteArray> buffers_;
+    QHash<quint64, Exchange> waiting_;
+    QList<QPointer<QSslSocket>> streams_;
 };

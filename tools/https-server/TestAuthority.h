@@ -57,7 +57,7 @@ public:
 private:
     struct Keys;
     explicit TestAuthority(std::unique_ptr<Keys> keys);
-    std::unique_ptr<Keys> m_keys;
+    std::unique_ptr<Keys> keys_;
 };
 
 class AuthorityFileError : public std::runtime_error {

@@ -259,19 +259,19 @@ auto listOf(Read read)
 // Reads the fields of one JSON object, in the order the caller asks for them.
 class Fields {
 public:
-    Fields(const json &value, QString path) : m_path(std::move(path))
+    Fields(const json &value, QString path) : path_(std::move(path))
     {
         if (!value.is_object())
-            wrongType(value, m_path, QStringLiteral("an object"));
-        m_object = &value;
+            wrongType(value, path_, QStringLiteral("an object"));
+        object_ = &value;
     }
 
     template <typename Read>
     auto required(const char *key, Read read) const
     {
-        const QString path = child(m_path, QString::fromLatin1(key));
-        const auto it = m_object->find(key);
-        if (it == m_object->end())
+        const QString path = child(path_, QString::fromLatin1(key));
+        const auto it = object_->find(key);
+        if (it == object_->end())
             fail(path + QStringLiteral(" is missing"));
         if (it->is_null())
             fail(path + QStringLiteral(" is null"));
@@ -282,15 +282,15 @@ public:
     auto optional(const char *key, Read read) const
         -> std::optional<decltype(read(json(), QString()))>
     {
-        const auto it = m_object->find(key);
-        if (it == m_object->end() || it->is_null())
+        const auto it = object_->find(key);
+        if (it == object_->end() || it->is_null())
             return std::nullopt;
-        return read(*it, child(m_path, QString::fromLatin1(key)));
+        return read(*it, child(path_, QString::fromLatin1(key)));
     }
 
 private:
-    const json *m_object = nullptr;
-    QString m_path;
+    const json *object_ = nullptr;
+    QString path_;
 };
 
 Signers readSigners(const json &value, const QString &path)

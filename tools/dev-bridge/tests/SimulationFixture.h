@@ -27,24 +27,28 @@ struct Reply {
 
 // A wallet of one key, as the application holds it.
 struct TestWallet {
-    explicit TestWallet(std::uint8_t fill) {
+    explicit TestWallet(std::uint8_t fill)
+    {
         const std::vector<std::uint8_t> bytes(32, fill);
         key = wallet::secretKeyFromBytes(bytes);
         script = wallet::keyScript(key);
-        address = wallet::encodeAddress(
-            {wallet::hash160(wallet::compressedPublicKey(key)), wallet::AddressKind::PayToPubkeyHash}, {});
+        address = wallet::encodeAddress({wallet::hash160(wallet::compressedPublicKey(key)),
+                                         wallet::AddressKind::PayToPubkeyHash},
+                                        {});
     }
     wallet::SecretKey key;
     wallet::Bytes script;
     std::string address;
 };
 
-inline wallet::Bytes scriptOf(const std::string &address) {
+inline wallet::Bytes scriptOf(const std::string &address)
+{
     const wallet::DecodedAddress decoded = wallet::decodeAddress(address, {});
     return wallet::outputScript(decoded.hash, decoded.kind);
 }
 
-inline const std::vector<std::uint8_t> &fixedSeed() {
+inline const std::vector<std::uint8_t> &fixedSeed()
+{
     static const std::vector<std::uint8_t> seed(32, 7);
     return seed;
 }
@@ -53,34 +57,43 @@ class SimulationTest : public ::testing::Test {
 public:
     SimulationTest() : sim(fixedSeed(), {}, [this] { return ++clock; }) {}
 
-    Reply call(std::string_view method, const std::string &path, const json &body = nullptr) {
-        const HttpResult result = sim.handle(method, path, body.is_null() ? std::string() : body.dump());
+    Reply call(std::string_view method, const std::string &path, const json &body = nullptr)
+    {
+        const HttpResult result =
+            sim.handle(method, path, body.is_null() ? std::string() : body.dump());
         return {result.status, json::parse(result.body)};
     }
-    json get(const std::string &path) {
+    json get(const std::string &path)
+    {
         const Reply reply = call("GET", path);
         EXPECT_EQ(reply.status, 200) << path << ": " << reply.body.dump();
         return reply.body;
     }
-    json view(const TestWallet &w, bool dogecoin) {
+    json view(const TestWallet &w, bool dogecoin)
+    {
         return get((dogecoin ? "/api/doge/address/" : "/api/address/") + w.address);
     }
-    Reply broadcast(const std::string &hex, bool dogecoin) {
+    Reply broadcast(const std::string &hex, bool dogecoin)
+    {
         return call("POST", dogecoin ? "/api/doge/tx" : "/api/tx", {{"hex", hex}});
     }
     // Watches the wallet's Dogecoin address and confirms the faucet's payment.
-    void fund(const TestWallet &w) {
+    void fund(const TestWallet &w)
+    {
         ASSERT_EQ(call("POST", "/api/doge/watch", {{"address", w.address}}).status, 200);
         sim.mineDogecoin();
     }
 
     // A payment planned and signed by the wallet core from the wallet's confirmed outputs, as the
     // wallet makes it; the previous transactions come from the bridge.
-    std::string pay(const TestWallet &w, bool dogecoin, const wallet::Bytes &to, wallet::Koinu amount,
-                    const std::optional<wallet::Bytes> &data = std::nullopt) {
+    std::string pay(const TestWallet &w, bool dogecoin, const wallet::Bytes &to,
+                    wallet::Koinu amount, const std::optional<wallet::Bytes> &data = std::nullopt)
+    {
         const json v = view(w, dogecoin);
         std::deque<std::string> texts; // what the core's string views point into
-        const auto keep = [&](std::string s) -> std::string_view { return texts.emplace_back(std::move(s)); };
+        const auto keep = [&](std::string s) -> std::string_view {
+            return texts.emplace_back(std::move(s));
+        };
         std::vector<wallet::Utxo> utxos;
         wallet::RawTxs raw;
         for (const json &u : v["utxos"]) {
@@ -92,15 +105,18 @@ public:
             utxo.confirmations = u["confirmations"];
             utxos.push_back(utxo);
             if (!raw.contains(utxo.txid)) {
-                const json tx = get((dogecoin ? "/api/doge/rawtx/" : "/api/rawtx/") + std::string(utxo.txid));
+                const json tx =
+                    get((dogecoin ? "/api/doge/rawtx/" : "/api/rawtx/") + std::string(utxo.txid));
                 raw.emplace(utxo.txid, keep(tx["hex"]));
             }
         }
-        return wallet::buildPayment(w.key, utxos, raw, to, amount, data, dogecoin ? wallet::kDefaultFeePerByte : 100)
+        return wallet::buildPayment(w.key, utxos, raw, to, amount, data,
+                                    dogecoin ? wallet::kDefaultFeePerByte : 100)
             .hex;
     }
-    std::string send(const TestWallet &w, bool dogecoin, const wallet::Bytes &to, wallet::Koinu amount,
-                     const std::optional<wallet::Bytes> &data = std::nullopt) {
+    std::string send(const TestWallet &w, bool dogecoin, const wallet::Bytes &to,
+                     wallet::Koinu amount, const std::optional<wallet::Bytes> &data = std::nullopt)
+    {
         const Reply reply = broadcast(pay(w, dogecoin, to, amount, data), dogecoin);
         EXPECT_EQ(reply.status, 200) << reply.body.dump();
         return reply.body.value("txid", "");
@@ -108,7 +124,8 @@ public:
 
     // Every output that an address view lists comes from a served transaction that hashes to
     // its id and pays the view's address that value.
-    void expectServedOutputsReal(const TestWallet &w, bool dogecoin) {
+    void expectServedOutputsReal(const TestWallet &w, bool dogecoin)
+    {
         const json v = view(w, dogecoin);
         for (const json &u : v["utxos"]) {
             const std::string txid = u["txid"];

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     orvanta::initOpenSslForProcess();
     // The server and its clients run on this thread's event loop.
     QCoreApplication app(argc, argv);

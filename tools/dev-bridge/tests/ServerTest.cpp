@@ -24,15 +24,17 @@ constexpr const char *alice = "DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L";
 // A client that trusts only the given authority, as the wallet is told to.
 class Client {
 public:
-    Client(const DevBridge &bridge, const QSslCertificate &authority) : m_base(bridge.url()) {
-        m_tls = QSslConfiguration::defaultConfiguration();
-        m_tls.setCaCertificates({authority});
+    Client(const DevBridge &bridge, const QSslCertificate &authority) : base_(bridge.url())
+    {
+        tls_ = QSslConfiguration::defaultConfiguration();
+        tls_.setCaCertificates({authority});
     }
 
-    QNetworkReply *open(const QString &path) {
-        QNetworkRequest request(m_base.resolved(QUrl(path)));
-        request.setSslConfiguration(m_tls);
-        return m_network.get(request);
+    QNetworkReply *open(const QString &path)
+    {
+        QNetworkRequest request(base_.resolved(QUrl(path)));
+        request.setSslConfiguration(tls_);
+        return network_.get(request);
     }
 
     struct Answer {
@@ -40,9 +42,11 @@ public:
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
         json body;
     };
-    Answer get(const QString &path) {
+    Answer get(const QString &path)
+    {
         std::unique_ptr<QNetworkReply> reply(open(path));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10'000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10'000))
+            << path.toStdString();
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.error = reply->error();
@@ -51,12 +55,13 @@ public:
     }
 
 private:
-    QUrl m_base;
-    QSslConfiguration m_tls;
-    QNetworkAccessManager m_network;
+    QUrl base_;
+    QSslConfiguration tls_;
+    QNetworkAccessManager network_;
 };
 
-TEST(DevBridgeServer, ServesTheApiAndAnnouncesBlocksOnTheEventStream) {
+TEST(DevBridgeServer, ServesTheApiAndAnnouncesBlocksOnTheEventStream)
+{
     DevBridge bridge;
     QStringList log;
     QObject::connect(&bridge, &DevBridge::logLine, [&](const QString &line) { log << line; });
@@ -75,18 +80,23 @@ TEST(DevBridgeServer, ServesTheApiAndAnnouncesBlocksOnTheEventStream) {
     EXPECT_EQ(view.status, 200);
     EXPECT_EQ(view.body["address"], alice);
     EXPECT_EQ(client.get(QStringLiteral("/api/doge/address/") + QLatin1String(alice)).status, 404);
-    EXPECT_TRUE(log.contains(QStringLiteral("GET /api/info 200"))) << log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("GET /api/doge/address/%1 404").arg(QLatin1String(alice))));
+    EXPECT_TRUE(log.contains(QStringLiteral("GET /api/info 200")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("GET /api/doge/address/%1 404").arg(QLatin1String(alice))));
 
     std::unique_ptr<QNetworkReply> stream(client.open(QStringLiteral("/api/events")));
     QByteArray received;
-    QObject::connect(stream.get(), &QNetworkReply::readyRead, [&] { received += stream->readAll(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); }, 10'000));
+    QObject::connect(stream.get(), &QNetworkReply::readyRead,
+                     [&] { received += stream->readAll(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); },
+                                10'000));
     bridge.mineOrvantaBlock();
-    const QByteArray expected = "data: {\"dogecoinHeight\":" +
-                                QByteArray::number(bridge.simulation().dogecoin().height()) +
-                                ",\"orvantaHeight\":" + QByteArray::number(height + 1) + "}\n";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(expected); }, 10'000)) << received.toStdString();
+    const QByteArray expected =
+        "data: {\"dogecoinHeight\":" + QByteArray::number(bridge.simulation().dogecoin().height()) +
+        ",\"orvantaHeight\":" + QByteArray::number(height + 1) + "}\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(expected); }, 10'000))
+        << received.toStdString();
     EXPECT_EQ(stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 
     // An outage ends the stream and refuses every request until it is over.
@@ -99,7 +109,8 @@ TEST(DevBridgeServer, ServesTheApiAndAnnouncesBlocksOnTheEventStream) {
     EXPECT_EQ(client.get(QStringLiteral("/api/status")).status, 200);
 }
 
-TEST(DevBridgeServer, KeepsItsAuthorityAndSignersInTheDemoFolder) {
+TEST(DevBridgeServer, KeepsItsAuthorityAndSignersInTheDemoFolder)
+{
     QTemporaryDir parent;
     ASSERT_TRUE(parent.isValid());
     DevBridgeConfig config;
@@ -114,7 +125,9 @@ TEST(DevBridgeServer, KeepsItsAuthorityAndSignersInTheDemoFolder) {
     }
     const auto mode = [&](const char *name) {
         struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(config.dataDir + QLatin1Char('/') + QLatin1String(name)).constData(), &st),
+        EXPECT_EQ(::stat(QFile::encodeName(config.dataDir + QLatin1Char('/') + QLatin1String(name))
+                             .constData(),
+                         &st),
                   0)
             << name;
         return st.st_mode & 0777;
@@ -137,10 +150,12 @@ TEST(DevBridgeServer, KeepsItsAuthorityAndSignersInTheDemoFolder) {
     // Another authority's clients do not trust it.
     DevBridge stranger;
     Client wrong(second, stranger.caCertificate());
-    EXPECT_EQ(wrong.get(QStringLiteral("/api/status")).error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_EQ(wrong.get(QStringLiteral("/api/status")).error,
+              QNetworkReply::SslHandshakeFailedError);
 }
 
-TEST(DevBridgeServer, CommandsWorkTheSwitches) {
+TEST(DevBridgeServer, CommandsWorkTheSwitches)
+{
     DevBridge bridge;
     devbridge::Simulation &sim = bridge.simulation();
     const std::int64_t dogecoin = sim.dogecoin().height();
@@ -162,7 +177,8 @@ TEST(DevBridgeServer, CommandsWorkTheSwitches) {
     EXPECT_TRUE(bridge.outage());
     bridge.command(QStringLiteral("outage off"));
     EXPECT_FALSE(bridge.outage());
-    for (const char *bad : {"mine", "mine moon", "stall doge", "outage maybe", "delay -1", "max-circulating x"})
+    for (const char *bad :
+         {"mine", "mine moon", "stall doge", "outage maybe", "delay -1", "max-circulating x"})
         EXPECT_TRUE(bridge.command(QLatin1String(bad)).startsWith(QLatin1String("usage"))) << bad;
     EXPECT_TRUE(bridge.command(QStringLiteral("fly")).startsWith(QLatin1String("unknown command")));
 }

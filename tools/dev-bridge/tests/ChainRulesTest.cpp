@@ -13,7 +13,8 @@ public:
 
     // A plan spending one of alice's confirmed Dogecoin outputs, to be changed by a case and then
     // signed with the wallet core's signing function.
-    wallet::Plan planFromAlice(Koinu amount) {
+    wallet::Plan planFromAlice(Koinu amount)
+    {
         const json utxo = view(alice, true)["utxos"][0];
         wallet::Plan plan;
         plan.fromScript = alice.script;
@@ -25,7 +26,8 @@ public:
         plan.totalIn = value;
         return plan;
     }
-    std::string sign(const wallet::SecretKey &key, const wallet::Plan &plan) {
+    std::string sign(const wallet::SecretKey &key, const wallet::Plan &plan)
+    {
         return wallet::signPlan(key, plan).hex;
     }
 
@@ -39,11 +41,15 @@ struct RefusedCase {
     const char *error;                             // a part of the error text
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RefusedBroadcast : public ChainRules, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedBroadcast, AnswersBadRequestAndChangesNothing) {
+TEST_P(RefusedBroadcast, AnswersBadRequestAndChangesNothing)
+{
     const RefusedCase &c = GetParam();
     const std::string hex = c.make(*this);
     const json before = view(alice, true);
@@ -53,7 +59,8 @@ TEST_P(RefusedBroadcast, AnswersBadRequestAndChangesNothing) {
 
     EXPECT_EQ(reply.status, 400);
     ASSERT_TRUE(reply.body.contains("error")) << reply.body.dump();
-    EXPECT_NE(reply.body["error"].get<std::string>().find(c.error), std::string::npos) << reply.body.dump();
+    EXPECT_NE(reply.body["error"].get<std::string>().find(c.error), std::string::npos)
+        << reply.body.dump();
     EXPECT_EQ(sim.dogecoin().mempoolSize(), mempool);
     EXPECT_EQ(view(alice, true), before);
 }
@@ -64,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SignatureOverOtherOutputs",
                     [](ChainRules &t) {
                         // Signed, then one output changed: the signature no longer covers it.
-                        NodeTransaction tx = readTransaction(*wallet::fromHex(t.pay(t.alice, true, t.bob.script, doge(10))));
+                        NodeTransaction tx = readTransaction(
+                            *wallet::fromHex(t.pay(t.alice, true, t.bob.script, doge(10))));
                         tx.outputs[0].value -= 1;
                         return wallet::toHex(writeTransaction(tx));
                     },
@@ -90,21 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                         return t.sign(t.alice.key, plan);
                     },
                     "unknown output"},
-        RefusedCase{"InputSpentInTheMempool",
-                    [](ChainRules &t) {
-                        const std::string second = t.sign(t.alice.key, t.planFromAlice(doge(20)));
-                        EXPECT_EQ(t.broadcast(t.sign(t.alice.key, t.planFromAlice(doge(10))), true).status, 200);
-                        return second;
-                    },
-                    "waiting for a block already spends"},
-        RefusedCase{"InputSpentInABlock",
-                    [](ChainRules &t) {
-                        const std::string second = t.sign(t.alice.key, t.planFromAlice(doge(20)));
-                        EXPECT_EQ(t.broadcast(t.sign(t.alice.key, t.planFromAlice(doge(10))), true).status, 200);
-                        t.sim.mineDogecoin();
-                        return second;
-                    },
-                    "in a block already spends"},
+        RefusedCase{
+            "InputSpentInTheMempool",
+            [](ChainRules &t) {
+                const std::string second = t.sign(t.alice.key, t.planFromAlice(doge(20)));
+                EXPECT_EQ(t.broadcast(t.sign(t.alice.key, t.planFromAlice(doge(10))), true).status,
+                          200);
+                return second;
+            },
+            "waiting for a block already spends"},
+        RefusedCase{
+            "InputSpentInABlock",
+            [](ChainRules &t) {
+                const std::string second = t.sign(t.alice.key, t.planFromAlice(doge(20)));
+                EXPECT_EQ(t.broadcast(t.sign(t.alice.key, t.planFromAlice(doge(10))), true).status,
+                          200);
+                t.sim.mineDogecoin();
+                return second;
+            },
+            "in a block already spends"},
         RefusedCase{"SameInputTwice",
                     [](ChainRules &t) {
                         wallet::Plan plan = t.planFromAlice(doge(10));
@@ -121,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NotHex", [](ChainRules &) { return std::string("01zz"); }, "not hexadecimal"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ChainRules, AGoodPaymentWaitsThenConfirmsAndConfirmationsGrow) {
+TEST_F(ChainRules, AGoodPaymentWaitsThenConfirmsAndConfirmationsGrow)
+{
     const std::string hex = pay(alice, true, bob.script, doge(100));
     const Reply reply = broadcast(hex, true);
     ASSERT_EQ(reply.status, 200);
@@ -131,7 +144,8 @@ TEST_F(ChainRules, AGoodPaymentWaitsThenConfirmsAndConfirmationsGrow) {
     EXPECT_EQ(broadcast(hex, true).body, reply.body);
 
     json bobView;
-    EXPECT_EQ(call("GET", "/api/doge/address/" + bob.address).status, 404) << "bob was never watched";
+    EXPECT_EQ(call("GET", "/api/doge/address/" + bob.address).status, 404)
+        << "bob was never watched";
     ASSERT_EQ(call("POST", "/api/doge/watch", {{"address", bob.address}}).status, 200);
     // Bob's own faucet payment and alice's payment both wait for a block.
     bobView = view(bob, true);
@@ -165,7 +179,8 @@ TEST_F(ChainRules, AGoodPaymentWaitsThenConfirmsAndConfirmationsGrow) {
     expectServedOutputsReal(bob, true);
 }
 
-TEST_F(ChainRules, UnknownTransactionsAndPaths) {
+TEST_F(ChainRules, UnknownTransactionsAndPaths)
+{
     const std::string unknown(64, 'a');
     EXPECT_EQ(call("GET", "/api/rawtx/" + unknown).status, 404);
     EXPECT_EQ(call("GET", "/api/doge/rawtx/" + unknown).status, 404);
@@ -175,8 +190,10 @@ TEST_F(ChainRules, UnknownTransactionsAndPaths) {
     EXPECT_EQ(call("POST", "/api/info").status, 405);
     EXPECT_EQ(call("POST", "/api/tx", {{"hexx", "00"}}).status, 400);
     // The genesis allocation is a transaction like any other.
-    EXPECT_EQ(get("/api/doge/rawtx/" + sim.dogecoin().genesisTxid())["hex"].get<std::string>().substr(0, 8),
-              "01000000");
+    EXPECT_EQ(
+        get("/api/doge/rawtx/" + sim.dogecoin().genesisTxid())["hex"].get<std::string>().substr(0,
+                                                                                                8),
+        "01000000");
 }
 
 } // namespace

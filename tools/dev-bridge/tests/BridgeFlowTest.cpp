@@ -12,23 +12,27 @@ using wallet::Koinu;
 
 class BridgeFlow : public SimulationTest {
 public:
-    std::string depositAddress(const TestWallet &w) {
+    std::string depositAddress(const TestWallet &w)
+    {
         const Reply reply = call("POST", "/api/deposit-address", {{"address", w.address}});
         EXPECT_EQ(reply.status, 200);
         return reply.body["depositAddress"];
     }
     json deposits(const TestWallet &w) { return get("/api/deposits/" + w.address); }
-    json onlyDeposit(const TestWallet &w) {
+    json onlyDeposit(const TestWallet &w)
+    {
         const json list = deposits(w);
         EXPECT_EQ(list.size(), 1u) << list.dump();
         return list.empty() ? json::object() : list[0];
     }
-    void mineDogecoin(int blocks) {
+    void mineDogecoin(int blocks)
+    {
         for (int i = 0; i < blocks; ++i)
             sim.mineDogecoin();
     }
     // Moves amount onto Orvanta for w and mines until it is credited.
-    void moveIn(const TestWallet &w, Koinu amount) {
+    void moveIn(const TestWallet &w, Koinu amount)
+    {
         send(w, true, scriptOf(depositAddress(w)), amount);
         mineDogecoin(onlyDeposit(w)["required"]);
         sim.mineOrvanta();
@@ -39,7 +43,8 @@ public:
     TestWallet bob{2};
 };
 
-TEST_F(BridgeFlow, TheFaucetPaysANewDogecoinAddressWhenFirstWatched) {
+TEST_F(BridgeFlow, TheFaucetPaysANewDogecoinAddressWhenFirstWatched)
+{
     EXPECT_EQ(call("GET", "/api/doge/address/" + alice.address).status, 404);
     // Orvanta serves every address from the start.
     EXPECT_EQ(view(alice, false)["confirmed"], "0.00000000");
@@ -70,12 +75,14 @@ TEST_F(BridgeFlow, TheFaucetPaysANewDogecoinAddressWhenFirstWatched) {
     expectServedOutputsReal(alice, true);
 }
 
-TEST_F(BridgeFlow, TheDepositAddressIsTheWalletCoresDerivation) {
+TEST_F(BridgeFlow, TheDepositAddressIsTheWalletCoresDerivation)
+{
     const json info = get("/api/info");
     EXPECT_EQ(info["signers"]["required"], 2);
     ASSERT_EQ(info["signers"]["publicKeys"].size(), 3u);
     for (const TestWallet *w : {&alice, &bob}) {
-        const json request = {{"op", "depositAddress"}, {"address", w->address}, {"signers", info["signers"]}};
+        const json request = {
+            {"op", "depositAddress"}, {"address", w->address}, {"signers", info["signers"]}};
         char *answer = wallet_core_request(request.dump().c_str());
         const json derived = json::parse(answer);
         wallet_core_free(answer);
@@ -84,7 +91,8 @@ TEST_F(BridgeFlow, TheDepositAddressIsTheWalletCoresDerivation) {
     EXPECT_NE(depositAddress(alice), depositAddress(bob));
 }
 
-TEST_F(BridgeFlow, ADepositCountsItsTiersConfirmationsThenIsCreditedLessTheFee) {
+TEST_F(BridgeFlow, ADepositCountsItsTiersConfirmationsThenIsCreditedLessTheFee)
+{
     fund(alice);
     const Koinu circulatingBefore = sim.circulating();
     const std::string txid = send(alice, true, scriptOf(depositAddress(alice)), doge(500));
@@ -129,7 +137,8 @@ TEST_F(BridgeFlow, ADepositCountsItsTiersConfirmationsThenIsCreditedLessTheFee) 
     EXPECT_EQ(audit["solvent"], true);
 }
 
-TEST_F(BridgeFlow, DepositsAboveTheMaximumAreHeldAndCanBeRefunded) {
+TEST_F(BridgeFlow, DepositsAboveTheMaximumAreHeldAndCanBeRefunded)
+{
     fund(alice);
     const std::string deposit = depositAddress(alice);
     send(alice, true, scriptOf(deposit), doge(11'000));
@@ -153,7 +162,8 @@ TEST_F(BridgeFlow, DepositsAboveTheMaximumAreHeldAndCanBeRefunded) {
     expectServedOutputsReal(alice, true);
 }
 
-TEST_F(BridgeFlow, ADepositWaitsForRoomUnderTheCirculationLimit) {
+TEST_F(BridgeFlow, ADepositWaitsForRoomUnderTheCirculationLimit)
+{
     fund(alice);
     sim.setMaxCirculating(sim.circulating() + doge(100));
     send(alice, true, scriptOf(depositAddress(alice)), doge(2'000));
@@ -168,7 +178,8 @@ TEST_F(BridgeFlow, ADepositWaitsForRoomUnderTheCirculationLimit) {
     EXPECT_EQ(onlyDeposit(alice)["credited"], "1999.99000000");
 }
 
-TEST_F(BridgeFlow, WhilePausedNothingIsCreditedOrPaid) {
+TEST_F(BridgeFlow, WhilePausedNothingIsCreditedOrPaid)
+{
     fund(alice);
     moveIn(alice, doge(500));
     const std::string pegOut = send(alice, false, scriptOf(sim.reserveAddress()), doge(100),
@@ -189,14 +200,16 @@ TEST_F(BridgeFlow, WhilePausedNothingIsCreditedOrPaid) {
     EXPECT_EQ(get("/api/pegout/" + pegOut)["status"], "paid");
 }
 
-TEST_F(BridgeFlow, AWithdrawalIsPendingThenPaidLessTheFeeAndItsPayoutConfirms) {
+TEST_F(BridgeFlow, AWithdrawalIsPendingThenPaidLessTheFeeAndItsPayoutConfirms)
+{
     fund(alice);
     moveIn(alice, doge(500));
     EXPECT_EQ(get("/api/pegout/" + std::string(64, 'b')), json({{"status", "unknown"}}));
 
     const std::string txid = send(alice, false, scriptOf(sim.reserveAddress()), doge(100),
                                   wallet::pegOutData(wallet::decodeAddress(bob.address, {})));
-    EXPECT_EQ(get("/api/pegout/" + txid), json({{"status", "unknown"}})) << "not final before a block";
+    EXPECT_EQ(get("/api/pegout/" + txid), json({{"status", "unknown"}}))
+        << "not final before a block";
 
     sim.mineOrvanta();
     EXPECT_EQ(get("/api/pegout/" + txid), json({{"status", "pending"}, {"pays", "99.90000000"}}));
@@ -226,13 +239,15 @@ TEST_F(BridgeFlow, AWithdrawalIsPendingThenPaidLessTheFeeAndItsPayoutConfirms) {
     EXPECT_EQ(view(bob, true)["history"][1]["txid"], payment);
 }
 
-TEST_F(BridgeFlow, WhileTheDogecoinNodeCatchesUpItsViewsAnswer503) {
+TEST_F(BridgeFlow, WhileTheDogecoinNodeCatchesUpItsViewsAnswer503)
+{
     fund(alice);
     sim.setDogecoinSync(0.4567);
     const json status = get("/api/status");
     EXPECT_EQ(status["dogecoinSync"]["syncing"], true);
     EXPECT_DOUBLE_EQ(status["dogecoinSync"]["progress"].get<double>(), 0.4567);
-    EXPECT_GT(status["dogecoinSync"]["headers"].get<std::int64_t>(), status["dogecoinHeight"].get<std::int64_t>());
+    EXPECT_GT(status["dogecoinSync"]["headers"].get<std::int64_t>(),
+              status["dogecoinHeight"].get<std::int64_t>());
     EXPECT_EQ(call("GET", "/api/doge/address/" + alice.address).status, 503);
     EXPECT_EQ(call("POST", "/api/doge/tx", {{"hex", "00"}}).status, 503);
     EXPECT_EQ(call("GET", "/api/address/" + alice.address).status, 200);
