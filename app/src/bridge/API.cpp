@@ -1,5 +1,6 @@
 #include "bridge/API.h"
 
+#include "bridge/BridgeRequest.h"
 #include "common/Hex.h"
 
 #include <QMetaObject>
@@ -7,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSslConfiguration>
 
 #include <nlohmann/json.hpp>
 
@@ -189,16 +189,7 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         fullPath += QLatin1Char('/');
     url.setPath(fullPath + path, QUrl::StrictMode);
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(options_.timeout.count()));
-    // No state is kept between requests: no cookies are sent or stored.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (!options_.caCertificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(options_.caCertificates);
-        request.setSslConfiguration(tls);
-    }
+    QNetworkRequest request = bridgeRequest(url, options_.timeout, options_.caCertificates);
 
     QNetworkReply *sent = nullptr;
     if (body) {

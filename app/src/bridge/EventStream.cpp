@@ -1,12 +1,12 @@
 #include "bridge/EventStream.h"
 
+#include "bridge/BridgeRequest.h"
 #include "bridge/EventLines.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QTimer>
 
 #include <coroutine>
@@ -106,17 +106,9 @@ QCoro::Task<bool> EventStream::open(QUrl url)
     const auto connection = std::make_shared<Connection>();
     connection_ = connection;
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(options_.silence.count()));
+    QNetworkRequest request = bridgeRequest(url, options_.silence, options_.caCertificates);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (!options_.caCertificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(options_.caCertificates);
-        request.setSslConfiguration(tls);
-    }
 
     QNetworkReply *reply = network_->get(request);
     reply->setReadBufferSize(kReadBufferBytes);

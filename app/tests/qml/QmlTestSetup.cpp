@@ -5,6 +5,7 @@
 // desktop to open instead of opening them.
 
 #include "cpp/QmlModule.h"
+#include "support/RecordingBrowser.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -36,34 +37,6 @@ public:
     }
 };
 
-class Browser : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QStringList opened READ opened NOTIFY openedChanged)
-
-public:
-    using QObject::QObject;
-
-    QStringList opened() const { return opened_; }
-    Q_INVOKABLE void clear()
-    {
-        opened_.clear();
-        emit openedChanged();
-    }
-
-public slots:
-    void open(const QUrl &url)
-    {
-        opened_.append(url.toString(QUrl::FullyEncoded));
-        emit openedChanged();
-    }
-
-signals:
-    void openedChanged();
-
-private:
-    QStringList opened_;
-};
-
 class Setup : public QObject {
     Q_OBJECT
 
@@ -91,7 +64,7 @@ public slots:
 
 private:
     OtherProgram otherProgram_;
-    Browser browser_;
+    orvanta::test::RecordingBrowser browser_;
 };
 
 } // namespace

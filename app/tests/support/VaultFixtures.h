@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,17 @@ inline std::vector<std::string> names(const fs::path &dir)
     std::vector<std::string> out;
     for (const auto &[name, content] : snapshot(dir))
         out.push_back(name);
+    return out;
+}
+
+// The names in `dir` that match the regular expression `pattern` whole.
+inline std::vector<std::string> matching(const fs::path &dir, const std::string &pattern)
+{
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (const std::string &name : names(dir))
+        if (std::regex_match(name, re))
+            out.push_back(name);
     return out;
 }
 

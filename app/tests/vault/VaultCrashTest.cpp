@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <regex>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -108,16 +107,6 @@ std::vector<std::string> stepsOf(const std::function<void()> &operation)
 std::size_t count(const std::vector<std::string> &steps, const std::string &step)
 {
     return static_cast<std::size_t>(std::count(steps.begin(), steps.end(), step));
-}
-
-std::vector<std::string> matching(const fs::path &dir, const std::string &pattern)
-{
-    std::vector<std::string> out;
-    const std::regex re(pattern);
-    for (const std::string &name : names(dir))
-        if (std::regex_match(name, re))
-            out.push_back(name);
-    return out;
 }
 
 // The folder holds a complete vault, `copies` set-aside copies and nothing of a replacement.

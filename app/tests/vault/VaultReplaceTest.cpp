@@ -7,7 +7,6 @@
 #include "vault/VaultFiles.h"
 
 #include <algorithm>
-#include <regex>
 
 namespace {
 
@@ -27,16 +26,6 @@ orvanta::VaultTime noon()
 {
     using namespace std::chrono;
     return sys_days(year(2025) / 1 / 1) + hours(12);
-}
-
-std::vector<std::string> matching(const fs::path &dir, const std::string &pattern)
-{
-    std::vector<std::string> out;
-    const std::regex re(pattern);
-    for (const std::string &name : names(dir))
-        if (std::regex_match(name, re))
-            out.push_back(name);
-    return out;
 }
 
 // Makes the file operation with the given number fail (counting from 0, before and after each

@@ -6,6 +6,7 @@
 #include "ViewHarness.h"
 #include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
+#include "support/RecordingBrowser.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -20,34 +21,6 @@
 #include <memory>
 
 namespace {
-
-class Browser : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QStringList opened READ opened NOTIFY openedChanged)
-
-public:
-    using QObject::QObject;
-
-    QStringList opened() const { return opened_; }
-    Q_INVOKABLE void clear()
-    {
-        opened_.clear();
-        emit openedChanged();
-    }
-
-public slots:
-    void open(const QUrl &url)
-    {
-        opened_.append(url.toString(QUrl::FullyEncoded));
-        emit openedChanged();
-    }
-
-signals:
-    void openedChanged();
-
-private:
-    QStringList opened_;
-};
 
 class Setup : public QObject {
     Q_OBJECT
@@ -82,7 +55,7 @@ public slots:
     }
 
 private:
-    Browser browser_;
+    orvanta::test::RecordingBrowser browser_;
     std::unique_ptr<orvanta::test::ViewHarness> harness_;
 };
 
