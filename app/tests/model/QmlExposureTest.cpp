@@ -1,7 +1,7 @@
 // The model as QML sees it: a QML object bound to a real model reads nested values of the bridge
 // records, the review and the lists, follows their changes, and calls the model's operations,
 // getting back success with a value or the error's own text.
-#include "common/OpenSslProcess.h"
+#include "support/GuiTestMain.h"
 #include "support/ModelFixtures.h"
 
 #include <QGuiApplication>
@@ -146,10 +146,5 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
 
 int main(int argc, char **argv)
 {
-    orvanta::initOpenSslForProcess();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return orvanta::test::runGuiTests(argc, argv);
 }

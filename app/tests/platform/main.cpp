@@ -1,12 +1,6 @@
-#include <QGuiApplication>
-
-#include <gtest/gtest.h>
+#include "support/GuiTestMain.h"
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return orvanta::test::runGuiTests(argc, argv);
 }

@@ -3,6 +3,7 @@
 // code at level M draws nothing.
 
 #include "cpp/QmlModule.h"
+#include "support/GuiTestMain.h"
 #include "support/ZbarDecode.h"
 
 #include <QGuiApplication>
@@ -124,10 +125,6 @@ TEST(QRCodeView, DrawsNothingForATextThatDoesNotFit)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return orvanta::test::runGuiTests(argc, argv);
 }

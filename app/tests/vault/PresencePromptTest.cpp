@@ -1,9 +1,9 @@
 // The desktop password prompt: asked from the vault's worker thread, shown and answered on the GUI
 // thread, and the QML dialog that shows it.
 
+#include "support/GuiTestMain.h"
 #include "support/VaultFixtures.h"
 
-#include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
 
 #include "vault/PresencePrompt.h"
@@ -312,10 +312,5 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
 
 int main(int argc, char **argv)
 {
-    orvanta::initOpenSslForProcess();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return orvanta::test::runGuiTests(argc, argv);
 }
