@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvanta
 
@@ -9,10 +11,10 @@ import Orvanta
 AppWindow {
     id: window
 
-    required property QtObject model
+    required property AppModel model
     // The application's PresencePrompt, answered by the password dialog; none in a window that
     // never unlocks the vault.
-    property QtObject presencePrompt: null
+    property PresencePrompt presencePrompt: null
 
     title: qsTr("Orvanta Wallet")
     // The root view is no smaller than 860 by 600; the menu bar comes on top.
@@ -35,7 +37,8 @@ AppWindow {
     }
 
     Shortcut {
-        sequences: [StandardKey.Quit]
+        // (Qt 6.4's linter does not know the StandardKey enumeration.)
+        sequences: [StandardKey.Quit] // qmllint disable unqualified
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
     }

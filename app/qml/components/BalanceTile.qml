@@ -27,16 +27,16 @@ Card {
     fill: dogecoin ? Theme.cream : Theme.tealWash
     stripe: dogecoin ? Theme.gold : Theme.teal
     stripeWidth: 5
-    padding: 16
+    padding: Theme.paddingXXL
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
 
     ColumnLayout {
-        spacing: 4
+        spacing: Theme.spaceXS
 
         RowLayout {
-            spacing: 6
+            spacing: Theme.spaceS
 
             DogecoinCoin {
                 visible: tile.dogecoin
@@ -53,7 +53,7 @@ Card {
 
         RowLayout {
             id: amountRow
-            spacing: 6
+            spacing: Theme.spaceS
 
             // The amount's width at full size, against the room the card has for it (the card is
             // sized by its parent, not by this row).

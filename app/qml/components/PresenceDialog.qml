@@ -8,7 +8,7 @@ import Orvanta
 Sheet {
     id: dialog
 
-    required property QtObject prompt
+    required property PresencePrompt prompt
 
     readonly property bool choosing: prompt.choosing
     // The typed texts stay in the fields and in C++: nothing here reads `text`, so the script
@@ -62,13 +62,13 @@ Sheet {
     }
 
     ColumnLayout {
-        spacing: 12
+        spacing: Theme.spaceXL
 
         RowLayout {
-            Layout.topMargin: 22
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            spacing: 10
+            Layout.topMargin: Theme.blockGapL
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            spacing: Theme.spaceL
 
             Symbol {
                 name: "touchid"
@@ -86,8 +86,8 @@ Sheet {
         StyledText {
             objectName: "reasonLabel"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             text: dialog.prompt.reason
             color: Theme.slate
         }
@@ -96,9 +96,9 @@ Sheet {
             id: passwordField
             objectName: "passwordField"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            Layout.topMargin: 4
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            Layout.topMargin: Theme.paddingXS
             secure: true
             placeholderText: dialog.choosing ? qsTr("New password") : qsTr("Password")
             onTextChanged: dialog.checkMatch()
@@ -114,8 +114,8 @@ Sheet {
             id: repeatField
             objectName: "repeatField"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing
             secure: true
             placeholderText: qsTr("Type it again")
@@ -125,8 +125,8 @@ Sheet {
 
         StyledText {
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing && repeatField.length > 0 && !dialog.matching
             text: qsTr("The two passwords differ.")
             textStyle: "callout"
@@ -135,11 +135,11 @@ Sheet {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.topMargin: Theme.paddingS
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             Layout.bottomMargin: 20
-            spacing: 8
+            spacing: Theme.spaceM
 
             Item { Layout.fillWidth: true }
             BorderedButton {

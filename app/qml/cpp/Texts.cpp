@@ -62,14 +62,9 @@ QVariant optionalVariant(const std::optional<QString> &text)
 
 } // namespace
 
-QVariantList Texts::chainStatus(const QVariant &connectionError, const QVariant &status) const
+QList<StatusLine> Texts::chainStatus(const QVariant &connectionError, const QVariant &status) const
 {
-    QVariantList lines;
-    for (const StatusLine &line :
-         chainStatusLines(optionalText(connectionError), optionalOf<BridgeStatus>(status)))
-        lines.append(
-            QVariantMap{{"text", line.text}, {"tone", line.tone}, {"symbol", line.symbol}});
-    return lines;
+    return chainStatusLines(optionalText(connectionError), optionalOf<BridgeStatus>(status));
 }
 
 QVariant Texts::pendingNote(const QVariant &view, const QString &network,
@@ -82,48 +77,25 @@ QVariant Texts::pendingNote(const QVariant &view, const QString &network,
         orvanta::pendingNote(optionalOf<AddressView>(view), *net, listOf<Outgoing>(outgoing)));
 }
 
-QVariantList Texts::activityRows(const QVariant &view) const
+QList<ActivityRow> Texts::activityRows(const QVariant &view) const
 {
     const std::optional<AddressView> address = optionalOf<AddressView>(view);
-    QVariantList rows;
-    if (!address)
-        return rows;
-    for (const ActivityRow &row : orvanta::activityRows(address->history))
-        rows.append(
-            QVariantMap{{"txid", row.txid}, {"amount", row.amount}, {"pending", row.pending}});
-    return rows;
+    return address ? orvanta::activityRows(address->history) : QList<ActivityRow>();
 }
 
-QVariantList Texts::inFlightCards(const QVariant &info, const QVariant &deposits,
-                                  const QVariant &withdrawals, const QVariant &outgoing,
-                                  const QVariant &status) const
+QList<InFlightCardData> Texts::inFlightCards(const QVariant &info, const QVariant &deposits,
+                                             const QVariant &withdrawals, const QVariant &outgoing,
+                                             const QVariant &status) const
 {
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    QVariantList cards;
-    for (const InFlightCardData &card :
-         orvanta::inFlightCards(optionalOf<BridgeInfo>(info), listOf<DepositEntry>(deposits),
-                                listOf<Withdrawal>(withdrawals), listOf<Outgoing>(outgoing),
-                                optionalOf<BridgeStatus>(status), now)) {
-        QVariantList steps;
-        for (const InFlightStep &step : card.steps)
-            steps.append(QVariantMap{{"text", step.text}, {"done", step.done}});
-        cards.append(QVariantMap{{"id", card.id},
-                                 {"title", card.title},
-                                 {"progress", card.progress},
-                                 {"have", double(card.have)},
-                                 {"need", double(card.need)},
-                                 {"steps", steps},
-                                 {"detail", card.detail},
-                                 {"tint", card.tint},
-                                 {"quiet", optionalVariant(card.quiet)}});
-    }
-    return cards;
+    return orvanta::inFlightCards(optionalOf<BridgeInfo>(info), listOf<DepositEntry>(deposits),
+                                  listOf<Withdrawal>(withdrawals), listOf<Outgoing>(outgoing),
+                                  optionalOf<BridgeStatus>(status), now);
 }
 
-QVariantMap Texts::confirmationSquares(double have, double need) const
+ConfirmationSquares Texts::confirmationSquares(double have, double need) const
 {
-    const ConfirmationSquares squares = orvanta::confirmationSquares(countOf(have), countOf(need));
-    return {{"count", squares.count}, {"filled", squares.filled}};
+    return orvanta::confirmationSquares(countOf(have), countOf(need));
 }
 
 QString Texts::confirmationsLabel(double have, double need) const

@@ -2,8 +2,11 @@
 // The texts that the window's views show for the model's values, as the QML singleton `Texts`: the
 // chain status, the pending note under a balance, the activity rows and the in-flight cards. Each
 // call takes the model's values as the view reads them (so a binding follows them) and answers
-// with plain objects and lists; the rules themselves are in model/ViewTexts.h.
+// with the records of model/ViewTexts.h, where the rules themselves are.
 
+#include "model/ViewTexts.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -19,22 +22,21 @@ class Texts final : public QObject {
 public:
     explicit Texts(QObject *parent = nullptr) : QObject(parent) {}
 
-    // [{text, tone, symbol}] for model.connectionError and model.status.
-    Q_INVOKABLE QVariantList chainStatus(const QVariant &connectionError,
-                                         const QVariant &status) const;
+    // The lines for model.connectionError and model.status.
+    Q_INVOKABLE QList<orvanta::StatusLine> chainStatus(const QVariant &connectionError,
+                                                       const QVariant &status) const;
     // The note under a balance (a text, or undefined for none) for an address view (model.vm or
     // model.doge), its network ("orvanta" or "dogecoin") and model.outgoing.
     Q_INVOKABLE QVariant pendingNote(const QVariant &view, const QString &network,
                                      const QVariant &outgoing) const;
-    // [{txid, amount, pending}] for an address view's history.
-    Q_INVOKABLE QVariantList activityRows(const QVariant &view) const;
-    // [{id, title, progress, have, need, steps: [{text, done}], detail, tint, quiet}] for
-    // model.info, deposits, withdrawals, outgoing and status, at the current time.
-    Q_INVOKABLE QVariantList inFlightCards(const QVariant &info, const QVariant &deposits,
-                                           const QVariant &withdrawals, const QVariant &outgoing,
-                                           const QVariant &status) const;
-    // {count, filled}: the squares drawn for `have` of `need` confirmations.
-    Q_INVOKABLE QVariantMap confirmationSquares(double have, double need) const;
+    // The rows of an address view's history.
+    Q_INVOKABLE QList<orvanta::ActivityRow> activityRows(const QVariant &view) const;
+    // The cards for model.info, deposits, withdrawals, outgoing and status, at the current time.
+    Q_INVOKABLE QList<orvanta::InFlightCardData>
+    inFlightCards(const QVariant &info, const QVariant &deposits, const QVariant &withdrawals,
+                  const QVariant &outgoing, const QVariant &status) const;
+    // The squares drawn for `have` of `need` confirmations.
+    Q_INVOKABLE orvanta::ConfirmationSquares confirmationSquares(double have, double need) const;
     // "3 of 20 confirmations".
     Q_INVOKABLE QString confirmationsLabel(double have, double need) const;
 };

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,7 +13,7 @@ import Orvanta
 Item {
     id: main
 
-    required property QtObject model
+    required property AppModel model
 
     // The selected section's id, or "" when the selection is cleared (which shows the wallet).
     property string section: "wallet"
@@ -90,10 +92,10 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: chainStatus.top
-                anchors.leftMargin: 10
-                anchors.rightMargin: 10
+                anchors.leftMargin: Theme.paddingM
+                anchors.rightMargin: Theme.paddingM
                 clip: true
-                spacing: 2
+                spacing: Theme.spaceXXS
                 model: main.sections
                 currentIndex: main.sectionIndex
                 highlightFollowsCurrentItem: false
@@ -116,7 +118,7 @@ Item {
                     Row {
                         x: 6
                         y: 14 + 6
-                        spacing: 10
+                        spacing: Theme.spaceL
 
                         DogecoinCoin {
                             width: 34
@@ -158,7 +160,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.margins: 12
+                anchors.margins: Theme.paddingL
                 model: main.model
             }
         }
@@ -198,7 +200,7 @@ Item {
                 StyledText {
                     objectName: "title"
                     anchors.left: parent.left
-                    anchors.leftMargin: 28
+                    anchors.leftMargin: Theme.pagePadding
                     anchors.verticalCenter: parent.verticalCenter
                     text: main.title
                     textStyle: "title3"
@@ -208,7 +210,7 @@ Item {
                 BorderedButton {
                     objectName: "refreshButton"
                     anchors.right: parent.right
-                    anchors.rightMargin: 16
+                    anchors.rightMargin: Theme.paddingXXL
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
@@ -230,14 +232,14 @@ Item {
             Rectangle {
                 objectName: "pausedBanner"
                 Layout.fillWidth: true
-                Layout.preferredHeight: pausedText.implicitHeight + 20
+                Layout.preferredHeight: pausedText.implicitHeight + 2 * Theme.paddingM
                 visible: main.paused !== undefined && main.paused !== null
                 color: Theme.red
 
                 StyledText {
                     id: pausedText
                     anchors.fill: parent
-                    anchors.margins: 10
+                    anchors.margins: Theme.paddingM
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: parent.visible
@@ -259,7 +261,7 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 contentWidth: width
-                contentHeight: content.height + 56
+                contentHeight: content.height + 2 * Theme.pagePadding
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
@@ -268,9 +270,9 @@ Item {
                 Loader {
                     id: content
                     objectName: "content"
-                    x: 28
-                    y: 28
-                    width: Math.max(0, Math.min(720, scroller.width - 56))
+                    x: Theme.pagePadding
+                    y: Theme.pagePadding
+                    width: Math.max(0, Math.min(720, scroller.width - 2 * Theme.pagePadding))
                     sourceComponent: main.contentFor(main.section, main.model.backupRequired)
                 }
             }

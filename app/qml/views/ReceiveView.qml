@@ -8,11 +8,11 @@ ColumnLayout {
     id: view
     objectName: "receiveView"
 
-    required property QtObject model
+    required property AppModel model
 
     readonly property string address: model.address ?? ""
 
-    spacing: 18
+    spacing: Theme.blockGapM
 
     StyledText {
         Layout.fillWidth: true
@@ -21,14 +21,14 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 24
+        spacing: Theme.blockGapXL
 
         // White in both appearances, so that any camera reads the code.
         Rectangle {
             Layout.alignment: Qt.AlignTop
             implicitWidth: 224
             implicitHeight: 224
-            radius: 6
+            radius: Theme.radiusM
             color: "#FFFFFF"
 
             QRCodeView {
@@ -44,7 +44,7 @@ ColumnLayout {
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceM
 
             SelectableText {
                 Layout.fillWidth: true

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvanta
 
@@ -7,7 +9,7 @@ import Orvanta
 Item {
     id: root
 
-    required property QtObject model
+    required property AppModel model
 
     readonly property bool hasWallet: model.address !== undefined && model.address !== null
                                       && model.hasWalletFile

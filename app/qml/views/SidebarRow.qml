@@ -27,7 +27,7 @@ Item {
     Rectangle {
         id: fill
         anchors.fill: parent
-        radius: 6
+        radius: Theme.radiusM
         color: row.selected ? Theme.ink
              : mouse.pressed ? Theme.withAlpha(Theme.slate, 0.2)
              : mouse.containsMouse ? Theme.withAlpha(Theme.slate, 0.1)
@@ -42,8 +42,8 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
+        anchors.leftMargin: Theme.paddingM
+        anchors.rightMargin: Theme.paddingM
         spacing: 9
 
         Symbol {

@@ -81,7 +81,8 @@
 
 namespace orvanta {
 
-class AppModel final : public QObject {
+// Not final: the window's QML module registers it as a type (see app/qml/cpp/ModelTypes.h).
+class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUrl server READ server NOTIFY serverChanged)
     Q_PROPERTY(QUrl defaultServer READ defaultServer CONSTANT)

@@ -93,8 +93,8 @@ struct InFlightCardData {
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString progress MEMBER progress)
-    Q_PROPERTY(qint64 have MEMBER have)
-    Q_PROPERTY(qint64 need MEMBER need)
+    Q_PROPERTY(double have READ qmlHave)
+    Q_PROPERTY(double need READ qmlNeed)
     Q_PROPERTY(QList<orvanta::InFlightStep> steps MEMBER steps)
     Q_PROPERTY(QString detail MEMBER detail)
     Q_PROPERTY(QString tint MEMBER tint)
@@ -111,6 +111,9 @@ public:
     QString tint; // "gold", or "red" for a held deposit
     std::optional<QString> quiet;
 
+    // QML numbers are doubles (and its tools know no 64-bit integer type).
+    double qmlHave() const { return double(have); }
+    double qmlNeed() const { return double(need); }
     QVariant qmlQuiet() const { return quiet ? QVariant(*quiet) : QVariant(); }
     bool operator==(const InFlightCardData &) const = default;
 };
