@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -178,8 +180,7 @@ QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
     const std::shared_ptr<ModelLife> life = life_;
     // A copy: withdrawals may change while an answer is awaited.
     const QList<Withdrawal> walk = withdrawals_;
-    for (qsizetype index = 0; index < walk.size(); ++index) {
-        const Withdrawal &entry = walk[index];
+    for (const Withdrawal &entry : walk) {
         if (entry.status == kPaid && entry.paymentConfirmations.value_or(0) != 0)
             continue;
         std::optional<PegOutStatus> answer;
@@ -200,8 +201,11 @@ QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
         updated.pays = answer->pays;
         updated.paymentTxid = answer->paymentTxid;
         updated.paymentConfirmations = answer->paymentConfirmations;
-        if (index < withdrawals_.size() && withdrawals_[index].txid == entry.txid) {
-            withdrawals_[index] = std::move(updated);
+        // Found by its txid: records made while the answer was awaited shift the indexes.
+        const auto stored = std::find_if(withdrawals_.begin(), withdrawals_.end(),
+                                         [&](const Withdrawal &w) { return w.txid == entry.txid; });
+        if (stored != withdrawals_.end()) {
+            *stored = std::move(updated);
             emit withdrawalsChanged();
         }
         if (answer->status == kPaid && entry.status != kPaid) {
