@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Orvanta
 
@@ -52,10 +50,14 @@ AppWindow {
         id: about
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Loader {
         active: window.presencePrompt !== null
         sourceComponent: PresenceDialog {
             prompt: window.presencePrompt
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -141,6 +139,8 @@ Item {
                     }
                 }
 
+                // (The file is not bound; see its components at the end.)
+                // qmllint disable unqualified
                 delegate: SidebarRow {
                     required property var modelData
                     required property int index
@@ -152,6 +152,7 @@ Item {
                     onActivated: main.section = modelData.id
                     onCleared: main.section = ""
                 }
+                // qmllint enable unqualified
             }
 
             ChainStatus {
@@ -279,6 +280,9 @@ Item {
         }
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Component {
         id: walletView
         WalletView {
@@ -338,4 +342,5 @@ Item {
         }
         onDismissed: main.model.pendingBackup = null
     }
+    // qmllint enable unqualified
 }

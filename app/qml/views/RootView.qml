@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Orvanta
 
@@ -21,6 +19,9 @@ Item {
         sourceComponent: root.hasWallet ? mainView : onboardingView
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Component {
         id: mainView
         MainView {
@@ -33,4 +34,5 @@ Item {
             model: root.model
         }
     }
+    // qmllint enable unqualified
 }

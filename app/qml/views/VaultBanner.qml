@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -140,6 +138,9 @@ Item {
         }
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Loader {
         active: banner.restoring && banner.problem
         sourceComponent: RestoreSheet {
@@ -148,6 +149,7 @@ Item {
             Component.onCompleted: open()
         }
     }
+    // qmllint enable unqualified
 
     ConfirmationDialog {
         id: removeDialog

@@ -125,6 +125,7 @@ ColumnLayout {
 
         SectionHeading {
             text: qsTr("Send DOGE")
+            Accessible.role: Accessible.Heading
         }
 
         ColumnLayout {
@@ -204,6 +205,7 @@ ColumnLayout {
 
         SectionHeading {
             text: qsTr("Recent activity")
+            Accessible.role: Accessible.Heading
         }
         Activity {
             objectName: "orvantaActivity"
