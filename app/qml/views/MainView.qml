@@ -240,10 +240,7 @@ Item {
                     anchors.margins: 10
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: parent.visible
-                          ? qsTr("The bridge is paused: ") + main.paused.reason
-                            + qsTr(" Transfers already sent are processed when it resumes.")
-                          : ""
+                    text: Texts.pausedBanner(main.model.status)
                     textStyle: "callout"
                     font.weight: Font.DemiBold
                     // White on the light red of the light appearance; dark on the pale red of
