@@ -201,7 +201,8 @@ Item {
                     anchors.leftMargin: 28
                     anchors.verticalCenter: parent.verticalCenter
                     text: main.title
-                    textStyle: "title3"
+                    // Above the section's own headings (title2) in size.
+                    textStyle: "title1"
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
                 }
