@@ -67,6 +67,14 @@ QList<StatusLine> Texts::chainStatus(const QVariant &connectionError, const QVar
     return chainStatusLines(optionalText(connectionError), optionalOf<BridgeStatus>(status));
 }
 
+QString Texts::pausedBanner(const QVariant &status) const
+{
+    const std::optional<BridgeStatus> held = optionalOf<BridgeStatus>(status);
+    if (!held || !held->paused)
+        return {};
+    return pausedBannerText(held->paused->reason);
+}
+
 QVariant Texts::pendingNote(const QVariant &view, const QString &network,
                             const QVariant &outgoing) const
 {

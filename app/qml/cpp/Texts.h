@@ -1,8 +1,8 @@
 #pragma once
 // The texts that the window's views show for the model's values, as the QML singleton `Texts`: the
-// chain status, the pending note under a balance, the activity rows and the in-flight cards. Each
-// call takes the model's values as the view reads them (so a binding follows them) and answers
-// with the records of model/ViewTexts.h, where the rules themselves are.
+// chain status, the paused banner, the pending note under a balance, the activity rows and the
+// in-flight cards. Each call takes the model's values as the view reads them (so a binding follows
+// them) and answers with the records of model/ViewTexts.h, where the rules themselves are.
 
 #include "model/ViewTexts.h"
 
@@ -25,6 +25,8 @@ public:
     // The lines for model.connectionError and model.status.
     Q_INVOKABLE QList<orvanta::StatusLine> chainStatus(const QVariant &connectionError,
                                                        const QVariant &status) const;
+    // The paused-bridge banner's text for model.status, or "" while the bridge is not paused.
+    Q_INVOKABLE QString pausedBanner(const QVariant &status) const;
     // The note under a balance (a text, or undefined for none) for an address view (model.vm or
     // model.doge), its network ("orvanta" or "dogecoin") and model.outgoing.
     Q_INVOKABLE QVariant pendingNote(const QVariant &view, const QString &network,

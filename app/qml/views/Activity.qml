@@ -47,7 +47,9 @@ ColumnLayout {
             spacing: Theme.spaceS
             rowSpacing: Theme.spaceM
 
+            // The link, the amount and "pending" share one baseline, whatever their sizes.
             TxLink {
+                Layout.alignment: Qt.AlignBaseline
                 txid: row.modelData.txid
                 network: activity.network
                 server: activity.model.server
@@ -57,12 +59,14 @@ ColumnLayout {
             }
             StyledText {
                 objectName: "amount"
+                Layout.alignment: Qt.AlignBaseline
                 text: row.modelData.amount
                 monospaced: true
                 wrapMode: Text.NoWrap
             }
             StyledText {
                 objectName: "pending"
+                Layout.alignment: Qt.AlignBaseline
                 visible: row.modelData.pending
                 text: qsTr("pending")
                 textStyle: "caption"

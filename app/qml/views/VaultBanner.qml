@@ -55,14 +55,17 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         visible: banner.problem
-        implicitWidth: problemColumn.implicitWidth + 2 * Theme.paddingL
+        implicitWidth: problemColumn.implicitWidth + 2 * banner.inset
         implicitHeight: problemColumn.implicitHeight + 2 * Theme.paddingL
         color: Theme.red
 
         ColumnLayout {
             id: problemColumn
             anchors.fill: parent
-            anchors.margins: Theme.paddingL
+            anchors.leftMargin: banner.inset
+            anchors.rightMargin: banner.inset
+            anchors.topMargin: Theme.paddingL
+            anchors.bottomMargin: Theme.paddingL
             spacing: Theme.spaceM
 
             StyledText {

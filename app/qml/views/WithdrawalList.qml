@@ -31,11 +31,15 @@ ColumnLayout {
             readonly property bool hasPayment: modelData.paymentTxid !== undefined
                                                && modelData.paymentTxid !== null
 
+            // The title and the status share the row's first baseline.
             ColumnLayout {
-                Layout.alignment: Qt.AlignTop
+                Layout.alignment: Qt.AlignBaseline
+                baselineOffset: withdrawalTitle.y + withdrawalTitle.baselineOffset
                 spacing: Theme.spaceXXS
 
                 StyledText {
+                    id: withdrawalTitle
+                    objectName: "withdrawalTitle"
                     text: TransferTexts.withdrawalTitle(row.modelData)
                     wrapMode: Text.NoWrap
                 }
@@ -63,7 +67,8 @@ ColumnLayout {
             }
             // The status takes the rest of the row, against its trailing edge.
             StyledText {
-                Layout.alignment: Qt.AlignTop
+                objectName: "withdrawalStatus"
+                Layout.alignment: Qt.AlignBaseline
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
                 text: TransferTexts.withdrawalStatus(row.modelData)
