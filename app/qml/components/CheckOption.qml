@@ -42,7 +42,7 @@ T.CheckBox {
         }
         FocusRing {
             target: parent
-            targetRadius: 4
+            targetRadius: Theme.radiusS
             visible: control.visualFocus
         }
     }

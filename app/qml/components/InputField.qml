@@ -70,7 +70,7 @@ T.TextField {
 
         FocusRing {
             target: parent
-            targetRadius: 5
+            targetRadius: Theme.radiusField
             visible: control.activeFocus
         }
     }

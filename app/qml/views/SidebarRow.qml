@@ -41,7 +41,7 @@ Item {
 
     FocusRing {
         target: fill
-        targetRadius: 6
+        targetRadius: Theme.radiusM
         visible: row.selected && row.listFocused
     }
 
