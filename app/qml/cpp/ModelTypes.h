@@ -7,7 +7,7 @@
 // `AppModel` and `PresencePrompt` are object types that only the program creates. The records are
 // value types, named in lower case as QML wants: read field by field, never created in QML.
 
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "core/CoreClient.h"
 #include "model/AppModel.h"
 #include "model/ModelCall.h"
