@@ -6,11 +6,13 @@
 // the entry's `properties`. The views are filled through the view tests' harness (`harness`: real
 // models against the fake bridge); a page that fills itself has a `ready` property and is drawn
 // once it turns true. An item named "hoverTarget" gets the mouse pointer over it, so that the
-// hovered look shows.
+// hovered look shows. A page that shows the password dialog reads `presencePrompt`: the program's
+// own presence prompt, asked from another thread, as the vault asks it, for a new device password.
 
 #include "ViewHarness.h"
 #include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
+#include "vault/PresencePrompt.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -27,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -38,13 +41,19 @@ struct Shot {
     QSize size;
     QVariantMap properties = {};
     bool menus = false;
+    // The presence prompt waits for a new device password while the picture is taken.
+    bool asksPresence = false;
 };
+
+// The prompt's reason while the first key's device password is chosen.
+const char *kChooseReason = "Choose the password that protects the wallet's key on this computer. "
+                            "You type it whenever the key is used.";
 
 const Shot kShots[] = {
     {"components", "Components.qml", {820, 1020}},
     {"controls", "Controls.qml", {820, 900}},
     {"sheet", "SheetShot.qml", {720, 520}},
-    {"presence-dialog", "PresenceShot.qml", {640, 420}},
+    {"presence-dialog", "PresenceShot.qml", {640, 420}, {}, false, true},
     {"onboarding", "OnboardingShot.qml", {1040, 720}, {}, true},
     {"onboarding-refused", "OnboardingShot.qml", {860, 600}, {{"refused", true}}},
     {"menu", "MenuShot.qml", {860, 600}, {}, true},
@@ -107,11 +116,24 @@ AppWindow {
 
 bool render(const Shot &shot, const QString &appearance, const QDir &out)
 {
-    // Declared first, so that it goes last: the models outlive the views over them.
+    // Declared first, so that they go last: the models and the prompt outlive the views over them,
+    // and the thread that asks the prompt ends (answered by shutDown) before the prompt goes.
     orvanta::test::ViewHarness harness;
+    orvanta::PresencePrompt prompt;
+    struct Asking {
+        orvanta::PresencePrompt &prompt;
+        std::thread thread;
+        ~Asking()
+        {
+            prompt.shutDown();
+            if (thread.joinable())
+                thread.join();
+        }
+    } asking{prompt, {}};
     QQmlEngine engine;
     orvanta::addOrvantaModule(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("harness"), &harness);
+    engine.rootContext()->setContextProperty(QStringLiteral("presencePrompt"), &prompt);
     QQmlComponent component(&engine);
     component.setData(kHost, QUrl(QStringLiteral("qrc:/screenshots/Host.qml")));
     if (!component.isReady()) {
@@ -139,6 +161,16 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
     if (!QTest::qWaitFor([&] { return window->property("ready").toBool(); }, 20000)) {
         std::fprintf(stderr, "%s: %s did not get ready\n", shot.name, shot.source);
         return false;
+    }
+    // The dialog opens when the prompt is asked, as in the program.
+    if (shot.asksPresence) {
+        asking.thread = std::thread([&prompt] {
+            prompt.ask(orvanta::UserPresence::Request::choosePassword, kChooseReason);
+        });
+        if (!QTest::qWaitFor([&] { return prompt.active(); }, 20000)) {
+            std::fprintf(stderr, "%s: the prompt was not asked\n", shot.name);
+            return false;
+        }
     }
     // Let transitions and rolling digits come to rest.
     QTest::qWait(400);

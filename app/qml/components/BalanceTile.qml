@@ -21,7 +21,7 @@ Card {
     readonly property bool dogecoin: network === "dogecoin"
     readonly property string title: qsTr("On ") + (dogecoin ? qsTr("Dogecoin") : qsTr("Orvanta"))
     readonly property string amountText: amount === null || amount === undefined
-                                         ? "\u2026" : Format.displayAmount(String(amount))
+                                         ? "\u2026" : Texts.displayAmount(String(amount))
     readonly property string noteText: note !== null && note !== undefined ? String(note)
                                        : dogecoin ? qsTr("A block about every minute")
                                                   : qsTr("Final in about two seconds")

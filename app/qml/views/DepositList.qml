@@ -35,7 +35,7 @@ ColumnLayout {
                 server: list.model.server
             }
             StyledText {
-                text: Format.displayAmount(row.modelData.amount) + " DOGE"
+                text: Texts.displayAmount(row.modelData.amount) + " DOGE"
                 monospaced: true
                 wrapMode: Text.NoWrap
             }
