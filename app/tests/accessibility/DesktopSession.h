@@ -6,6 +6,8 @@
 // environment() show their windows there and publish their accessibility trees on that bus; a
 // client in the test reads them with libatspi after connect(), which a process does once.
 
+#include "support/DBusSession.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -134,26 +136,9 @@ private:
     {
         const QString config = dir.filePath(QStringLiteral("session.conf"));
         QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(dbustest::isolatedBusConfig(dir.path())) < 0 || !file.flush())
             throw std::runtime_error("cannot write the bus configuration");
-        file.write(
-            QStringLiteral(
-                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>%2</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                .arg(folder_.path(), dir.filePath(QStringLiteral("services")))
-                .toUtf8());
         file.close();
         bus_.setProgram(QStringLiteral("dbus-daemon"));
         bus_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
