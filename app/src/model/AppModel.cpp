@@ -122,7 +122,7 @@ bool AppModel::stillCurrent(const Context &context) const
 
 void AppModel::throwModelGone()
 {
-    throw CoreError(QStringLiteral("The wallet closed before this finished."));
+    throw ModelError(QStringLiteral("The wallet closed before this finished."));
 }
 
 // ---- stored properties ----

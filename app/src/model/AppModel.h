@@ -455,7 +455,7 @@ T AppModel::answerForPayment(Settled<T> &&settled)
     if (settled.modelGone)
         throwModelGone();
     if (settled.stale)
-        throw CoreError(kBridgeChangedMessage);
+        throw ModelError(kBridgeChangedMessage);
     if (settled.error)
         std::rethrow_exception(settled.error);
     return std::move(*settled.value);

@@ -207,10 +207,9 @@ QCoro::Task<SecureString> AppModel::unlock(QString reason)
     settings_.setText(kAddressKey, keyAddress);
     changeAddress(keyAddress);
     coalescedRefresh();
-    throw VaultError(("The address this app showed didn't match your key, so nothing was done. "
-                      "It now shows the key's address, " +
-                      keyAddress + ". Check it before receiving anything.")
-                         .toStdString());
+    throw ModelError("The address this app showed didn't match your key, so nothing was done. "
+                     "It now shows the key's address, " +
+                     keyAddress + ". Check it before receiving anything.");
 }
 
 void AppModel::clearWallet()
@@ -236,7 +235,7 @@ ModelCall AppModel::removeWallet()
 QCoro::Task<QVariant> AppModel::removeWalletTask()
 {
     if (!vaultProblem_ || !isLasting(*vaultProblem_))
-        throw VaultError("The wallet still unlocks; remove it normally.");
+        throw ModelError(QStringLiteral("The wallet still unlocks; remove it normally."));
     vault_.setAside(VaultStore::kTagRemoved, std::chrono::system_clock::now());
     clearWallet();
     co_return QVariant();
@@ -258,9 +257,8 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
     const SecureString key = CoreClient::parseKey(text);
     const QString keyAddress = CoreClient::keyInfo(key);
     if (address_ && *address_ != keyAddress)
-        throw VaultError(("That key is for " + keyAddress + ", not this wallet (" + *address_ +
-                          "). Remove the wallet first to use a different key.")
-                             .toStdString());
+        throw ModelError("That key is for " + keyAddress + ", not this wallet (" + *address_ +
+                         "). Remove the wallet first to use a different key.");
     std::function<void()> replace = [vault = vault_, key] {
         vault.restore(key, "finish restoring your wallet");
     };
