@@ -92,7 +92,7 @@ TEST_F(Lifecycle, AnImportedKeyNeverNeedsABackup)
 TEST_F(Lifecycle, ConfirmingWithoutAnAddressChangesNothing)
 {
     AppModel &model = makeModel();
-    model.setPendingBackup(BackupPrompt{QUuid::createUuid(), secure("wif")});
+    testAccess(model).setPendingBackup(BackupPrompt{QUuid::createUuid(), secure("wif")});
     model.confirmBackup();
     EXPECT_TRUE(model.pendingBackup());
     EXPECT_EQ(model.backupRevision(), 0);
@@ -105,7 +105,7 @@ TEST_F(Lifecycle, InstallRefusals)
     AppModel &model = makeModel();
     // The first key made asks for the device password to be chosen; the person cancels.
     presence->then(ScriptedPresence::cancel());
-    const Result cancelled = await(model.installKey(secure(kKeyA)));
+    const Result cancelled = await(testAccess(model).installKey(secure(kKeyA)));
     EXPECT_EQ(cancelled.kind(), Failure::Kind::cancelled) << cancelled.message().toStdString();
     EXPECT_FALSE(model.address());
     EXPECT_FALSE(hasSetting("address"));
@@ -118,12 +118,12 @@ TEST_F(Lifecycle, InstallRefusals)
     ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
     const auto walletBytes = vaulttest::readBytes(walletFile());
     // A wallet file exists: refused before the key is looked at, nothing changed.
-    const Result twice = await(model.installKey(secure(kKeyB)));
+    const Result twice = await(testAccess(model).installKey(secure(kKeyB)));
     EXPECT_EQ(twice.kind(), Failure::Kind::vault);
     EXPECT_EQ(twice.message(), "This computer already has a wallet. Remove it first.");
     EXPECT_EQ(model.address(), addressOf(kKeyA));
     EXPECT_EQ(vaulttest::readBytes(walletFile()), walletBytes);
-    const Result garbage = await(model.installKey(secure("zz")));
+    const Result garbage = await(testAccess(model).installKey(secure("zz")));
     EXPECT_EQ(garbage.message(), "This computer already has a wallet. Remove it first.");
 }
 
@@ -131,9 +131,10 @@ TEST_F(Lifecycle, InstallingAgainFindsTheListsItLeft)
 {
     serveWallet();
     AppModel &model = walletModel();
-    model.recordOutgoing(inFlight(txid('1')));
-    model.recordWithdrawal(Withdrawal{txid('2'), kReserveAddress, "5", 1, "sending", {}, {}, {}});
-    model.setKnownDepositStatus(QMap<QString, QString>{{"x:0", "credited"}});
+    testAccess(model).recordOutgoing(inFlight(txid('1')));
+    testAccess(model).recordWithdrawal(
+        Withdrawal{txid('2'), kReserveAddress, "5", 1, "sending", {}, {}, {}});
+    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"x:0", "credited"}});
 
     model.clearWallet();
     EXPECT_TRUE(model.outgoing().isEmpty());
@@ -175,8 +176,8 @@ TEST_F(Lifecycle, UnlockFailuresAndTheVaultProblem)
         std::filesystem::remove_all(vaultDir());
         AppModel &model = makeModel();
         ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
-        model.setVaultProblem(c.failure ? std::nullopt
-                                        : std::optional<VaultFailure::Kind>(VaultFailure::missing));
+        testAccess(model).setVaultProblem(
+            c.failure ? std::nullopt : std::optional<VaultFailure::Kind>(VaultFailure::missing));
         c.arrange();
         presence->forget();
         const Result unlocked = await(model.unlockKey("remove the wallet from this computer"));
@@ -215,7 +216,7 @@ TEST_F(Lifecycle, AKeyOfAnotherAddressMovesTheWalletToItsAddress)
     settleRefreshes(model);
     ASSERT_EQ(model.address(), a);
     ASSERT_TRUE(model.vm());
-    model.setKnownDepositStatus(QMap<QString, QString>{{"x:0", "pending"}});
+    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"x:0", "pending"}});
 
     const Result revealed = await(model.revealKey());
     ASSERT_EQ(revealed.kind(), Failure::Kind::model);
@@ -231,7 +232,7 @@ TEST_F(Lifecycle, AKeyOfAnotherAddressMovesTheWalletToItsAddress)
     ASSERT_EQ(model.outgoing().size(), 1);
     EXPECT_EQ(model.outgoing()[0].txid, txid('b'));
     EXPECT_FALSE(model.knownDepositStatus());
-    model.recordOutgoing(inFlight(txid('c')));
+    testAccess(model).recordOutgoing(inFlight(txid('c')));
     const auto storedB = decodeOutgoingList(setting("outgoing." + b).toByteArray());
     ASSERT_TRUE(storedB);
     ASSERT_EQ(storedB->size(), 2);
@@ -326,8 +327,8 @@ TEST_F(Lifecycle, ClearingForgetsTheWalletButNotTheReview)
     const QString a = *model.address();
     PendingPayment payment;
     payment.id = QUuid::createUuid();
-    model.setReview(payment);
-    model.setVaultProblem(VaultFailure::missing);
+    testAccess(model).setReview(payment);
+    testAccess(model).setVaultProblem(VaultFailure::missing);
     model.clearWallet();
     EXPECT_FALSE(model.address());
     EXPECT_FALSE(hasSetting("address"));

@@ -162,19 +162,19 @@ TEST_F(Payments, WhatIsMissingBeforeAPaymentCanBePrepared)
 
     // A wallet whose views have not loaded.
     AppModel &model = fundedWallet();
-    model.setVm(std::nullopt);
+    testAccess(model).setVm(std::nullopt);
     prepare(model.prepareSend(kOtherAddress, "1", "orvanta"), &error);
     EXPECT_EQ(error, vmNotLoaded);
     prepare(model.prepareWithdraw(kOtherAddress, "6"), &error);
     EXPECT_EQ(error, vmNotLoaded);
-    model.setDoge(std::nullopt);
+    testAccess(model).setDoge(std::nullopt);
     prepare(model.prepareSend(kOtherAddress, "1", "dogecoin"), &error);
     EXPECT_EQ(error, dogeNotLoaded);
     prepare(model.prepareMoveIn("20"), &error);
     EXPECT_EQ(error, dogeNotLoaded);
 
     // No bridge parameters.
-    model.setInfo(std::nullopt);
+    testAccess(model).setInfo(std::nullopt);
     prepare(model.prepareMoveIn("20"), &error);
     EXPECT_EQ(error, notConnected);
     prepare(model.prepareWithdraw(kOtherAddress, "6"), &error);
@@ -256,7 +256,7 @@ TEST_F(Payments, WhichOutputsAreOffered)
     there.txid = txid('2');
     there.network = "orvanta";
     there.spent = {spentThere.txid + ":0"};
-    model.setOutgoing({here, there});
+    testAccess(model).setOutgoing({here, there});
 
     const int before = state.count("GET", path("api/doge/rawtx/", two.txid));
     const auto payment = prepare(model.prepareSend(kOtherAddress, "1", "dogecoin"));
@@ -318,7 +318,7 @@ TEST_F(Payments, ConfirmedPaymentsAreSignedAsReviewedRecordedAndBroadcast)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model.setOutgoing({});
+        testAccess(model).setOutgoing({});
         state.broadcasts.clear();
         const auto payment = prepare(c.prepare());
         ASSERT_TRUE(payment);
@@ -432,8 +432,8 @@ TEST_F(Payments, BroadcastFailures)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model.setOutgoing({});
-        model.setWithdrawals({});
+        testAccess(model).setOutgoing({});
+        testAccess(model).setWithdrawals({});
         state.broadcastAnswer = [a = c.answer](const BridgeState::Broadcast &) { return a; };
         const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
         ASSERT_TRUE(payment);

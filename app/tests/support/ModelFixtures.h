@@ -9,6 +9,7 @@
 #include "TestAuthority.h"
 #include "core/CoreClient.h"
 #include "model/AppModel.h"
+#include "model/AppModelTestAccess.h"
 #include "platform/Notifier.h"
 #include "support/AwaitTask.h"
 #include "support/Printing.h"
