@@ -26,7 +26,7 @@ inline wallet::SecretKey key()
 
 inline const wallet::Bytes &ownScript()
 {
-    static const wallet::Bytes script = wallet::keyScript(key());
+    static const wallet::Bytes script = wallet::payToPubkeyHashScript(key());
     return script;
 }
 

@@ -33,7 +33,7 @@ const Bytes kPayee = outputScript(Hash160{}, AddressKind::PayToScriptHash);
 Plan makePlan(const SecretKey &key, std::size_t n)
 {
     Plan plan;
-    plan.fromScript = keyScript(key);
+    plan.fromScript = payToPubkeyHashScript(key);
     for (std::size_t i = 0; i < n; ++i) {
         PlanInput in;
         for (std::size_t b = 0; b < in.txid.size(); ++b)
@@ -284,14 +284,14 @@ TEST(Signing, IsDeterministic)
 TEST(Signing, OnlyTheOwnerSigns)
 {
     const SecretKey key = testKey(kKey1);
-    const Bytes own = keyScript(key);
+    const Bytes own = payToPubkeyHashScript(key);
     Bytes sameHashOtherForm = own;
     sameHashOtherForm.erase(sameHashOtherForm.begin()); // a9 14 <hash> 88 ac
     Bytes longer = own;
     longer.push_back(0x00);
     Bytes p2sh = outputScript(hash160(compressedPublicKey(key)), AddressKind::PayToScriptHash);
     for (const Bytes &from :
-         {keyScript(testKey(kKey2)), sameHashOtherForm, longer, p2sh, Bytes{}}) {
+         {payToPubkeyHashScript(testKey(kKey2)), sameHashOtherForm, longer, p2sh, Bytes{}}) {
         Plan plan = makePlan(key, 2);
         plan.fromScript = from;
         EXPECT_EQ(failureOf([&] { signPlan(key, plan); }),
@@ -313,8 +313,8 @@ TEST(Signing, BuildPaymentReadsBackAsPlanned)
 {
     // Key 2 holds outputs of three previous transactions, two of them in one transaction.
     const SecretKey key = testKey(kKey2);
-    const Bytes own = keyScript(key);
-    const Bytes other = keyScript(testKey(kKey1));
+    const Bytes own = payToPubkeyHashScript(key);
+    const Bytes other = payToPubkeyHashScript(testKey(kKey1));
     json utxos = json::array();
     json rawTxs = json::object();
     std::vector<std::string> expectedInputs;
