@@ -253,6 +253,37 @@ TEST(Signing, SignedTransactionLayout)
     }
 }
 
+// The fee pays for an estimate of the size; the transaction signed is never larger, whatever its
+// signatures' lengths, its destination's kind and its data.
+TEST(Signing, NeverLargerThanTheFeeEstimate)
+{
+    const Bytes payees[] = {kPayee, outputScript(Hash160{}, AddressKind::PayToPubkeyHash)};
+    for (const char *keyHex : {kKey1, kKey2}) {
+        const SecretKey key = testKey(keyHex);
+        for (std::size_t n : {1u, 2u, 7u, 64u}) {
+            for (const Bytes &payee : payees) {
+                for (int dataSize : {-1, 1, 25, 75, 76, 255}) {
+                    SCOPED_TRACE(std::to_string(n) + " inputs, data " + std::to_string(dataSize));
+                    Plan plan = makePlan(key, n);
+                    plan.outputs[0].script = payee;
+                    std::uint64_t estimate = kBaseEstimateBytes;
+                    if (dataSize < 0) {
+                        plan.outputs.erase(plan.outputs.begin() + 1);
+                    } else {
+                        Bytes data(static_cast<std::size_t>(dataSize), 0x5a);
+                        plan.outputs[1].script = Bytes{0x6a};
+                        appendPush(plan.outputs[1].script, data);
+                        estimate = kBaseEstimateBytesWithData + data.size();
+                    }
+                    estimate += kInputEstimateBytes * n;
+                    const std::size_t built = signPlan(key, plan).hex.size() / 2;
+                    EXPECT_LE(built, estimate);
+                }
+            }
+        }
+    }
+}
+
 TEST(Signing, EverySignatureHasLowS)
 {
     // About half of the raw signatures of 64 inputs have a high s; every one is written low.
