@@ -8,7 +8,8 @@ import Orvanta
 Sheet {
     id: dialog
 
-    required property PresencePrompt prompt
+    // The PresencePrompt (untyped: the screenshots draw the dialog over a stand-in).
+    required property var prompt
 
     readonly property bool choosing: prompt.choosing
     // The typed texts stay in the fields and in C++: nothing here reads `text`, so the script
