@@ -36,6 +36,13 @@ public:
         return state;
     }
 
+    QAccessible::Role role() const override
+    {
+        if (item()->inherits("QQuickMenuBarItem"))
+            return QAccessible::MenuItem;
+        return QAccessibleQuickItem::role();
+    }
+
     QString text(QAccessible::Text type) const override
     {
         if (!masked())

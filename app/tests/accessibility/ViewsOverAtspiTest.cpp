@@ -51,6 +51,17 @@ const std::map<std::string, std::vector<Expected>> kViews = {
      {
          {"password text", "Backup key", kEditable},
      }},
+    {"menu",
+     {
+         {"menu item", "File", kActive},
+         {"menu item", "Edit", kActive},
+         {"menu item", "Help", kActive},
+         // Nothing to act on: the Edit menu's commands are greyed, and reported so.
+         {"menu item", "Undo", {}, kActive},
+         {"menu item", "Cut", {}, kActive},
+         {"menu item", "Paste", {}, kActive},
+         {"menu item", "Select All", {}, kActive},
+     }},
     {"backup-sheet",
      {
          {"push button", "Done", {}, kActive},
