@@ -402,8 +402,9 @@ TEST_F(Payments, ASignedTransactionThatDiffersFromTheReviewIsNotSent)
 
 TEST_F(Payments, BroadcastFailures)
 {
-    apiTimeout = 400ms;
     AppModel &model = fundedWallet();
+    auto *api = model.findChild<API *>();
+    ASSERT_TRUE(api);
     struct Case {
         const char *name;
         Answer answer;
@@ -426,7 +427,12 @@ TEST_F(Payments, BroadcastFailures)
         state.broadcastAnswer = [a = c.answer](const BridgeState::Broadcast &) { return a; };
         const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
         ASSERT_TRUE(payment);
+        // Only the broadcast that gets no answer is given a short time; every other request
+        // keeps the fixture's long one.
+        const bool held = c.answer.hold;
+        api->setTimeout(held ? 1s : apiTimeout);
         const Result r = await(model.confirm(*payment));
+        api->setTimeout(apiTimeout);
         EXPECT_TRUE(raised<APIError>(r));
         EXPECT_EQ(r.message(), c.error);
         EXPECT_EQ(model.outgoing().size(), c.recordsStay ? 1 : 0);

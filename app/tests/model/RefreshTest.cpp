@@ -2,6 +2,8 @@
 // step, against the stateful fake bridge.
 #include "support/ModelFixtures.h"
 
+#include "bridge/EventStream.h"
+
 #include <QJsonDocument>
 
 using namespace modeltest;
@@ -124,13 +126,18 @@ TEST_F(Refresh, WhileStreamingThePollLoopFetchesOnlyTheStatus)
     EXPECT_TRUE(model.status()) << "the last status stays";
 }
 
+// Once streaming, the silence allowed is shortened and the bridge ends the stream: the stream
+// opened next stays silent, ends by its silence, and is opened once more.
 TEST_F(Refresh, ASilentStreamIsOpenedAgain)
 {
-    streamSilence = 300ms;
     AppModel &model = makeModel();
     ASSERT_TRUE(waitFor([&] { return model.streaming(); }));
+    auto *stream = model.findChild<EventStream *>();
+    ASSERT_TRUE(stream);
+    stream->setSilence(1s);
     const int opened = state.count("GET", "api/events");
-    EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= opened + 2; }, 5s));
+    bridge.closeStreams();
+    EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= opened + 2; }));
 }
 
 TEST_F(Refresh, WithoutAWalletARefreshEndsAfterTheStatus)

@@ -110,11 +110,12 @@ AppModel::Environment ViewHarness::environment() const
     e.settingsFile = QString::fromStdString((tmp_->path() / "config" / "settings.conf").string());
     e.vaultDir = tmp_->path() / "vault";
     e.api.caCertificates = {authority_.certificate()};
-    e.api.timeout = 5s;
+    // Only an answer meant to be silent runs out of time, however slow the machine.
+    e.api.timeout = 30s;
     e.pollInterval = 60s;
     e.reconnectDelay = 100ms;
     e.refreshSoonDelay = 100ms;
-    e.streamSilence = 5s;
+    e.streamSilence = 30s;
     e.notifier = std::make_shared<QuietNotifier>();
     return e;
 }
@@ -140,7 +141,7 @@ void ViewHarness::endModel(QObject *model)
             continue;
         const std::weak_ptr<const void> token = (*it)->tasksToken();
         models_.erase(it);
-        if (!QTest::qWaitFor([&] { return token.expired(); }, 10000))
+        if (!QTest::qWaitFor([&] { return token.expired(); }, 60'000))
             qWarning("a coroutine of an ended model is still waiting");
         return;
     }
