@@ -6,7 +6,7 @@
 // The answers are served from memory. "StoreAndReconcile" starts from the records; "ReadStore
 // AndReconcile" also reads them from their JSON bodies, as the bridge client does on the GUI
 // thread when an answer arrives. The steps are the refresh's, in its order.
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "common/OpenSslProcess.h"
 #include "model/AppModel.h"
 #include "platform/Notifier.h"

@@ -301,7 +301,7 @@ QCoro::Task<> API::watchDogecoinAddress(QString address)
 {
     const QByteArray answer =
         co_await request(QStringLiteral("api/doge/watch"), oneField("address", address));
-    readAnyDictionary(answer);
+    requireObject(answer);
 }
 
 QCoro::Task<QList<DepositEntry>> API::deposits(QString address)

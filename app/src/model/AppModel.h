@@ -51,7 +51,7 @@
 #pragma once
 
 #include "bridge/API.h"
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "bridge/EventStream.h"
 #include "common/SecureBytes.h"
 #include "model/ModelCall.h"

@@ -1,7 +1,7 @@
 #include "model/ModelCall.h"
 
 #include "bridge/API.h"
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "core/CoreClient.h"
 #include "vault/VaultStore.h"
 
