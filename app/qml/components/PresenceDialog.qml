@@ -8,7 +8,8 @@ import Orvanta
 Sheet {
     id: dialog
 
-    required property QtObject prompt
+    // The PresencePrompt (untyped: the screenshots draw the dialog over a stand-in).
+    required property var prompt
 
     readonly property bool choosing: prompt.choosing
     // The typed texts stay in the fields and in C++: nothing here reads `text`, so the script
@@ -62,13 +63,13 @@ Sheet {
     }
 
     ColumnLayout {
-        spacing: 12
+        spacing: Theme.spaceXL
 
         RowLayout {
-            Layout.topMargin: 22
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            spacing: 10
+            Layout.topMargin: Theme.blockGapL
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            spacing: Theme.spaceL
 
             Symbol {
                 name: "touchid"
@@ -86,8 +87,8 @@ Sheet {
         StyledText {
             objectName: "reasonLabel"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             text: dialog.prompt.reason
             color: Theme.slate
         }
@@ -96,9 +97,9 @@ Sheet {
             id: passwordField
             objectName: "passwordField"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            Layout.topMargin: 4
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            Layout.topMargin: Theme.paddingXS
             secure: true
             placeholderText: dialog.choosing ? qsTr("New password") : qsTr("Password")
             onTextChanged: dialog.checkMatch()
@@ -114,8 +115,8 @@ Sheet {
             id: repeatField
             objectName: "repeatField"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing
             secure: true
             placeholderText: qsTr("Type it again")
@@ -125,8 +126,8 @@ Sheet {
 
         StyledText {
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing && repeatField.length > 0 && !dialog.matching
             text: qsTr("The two passwords differ.")
             textStyle: "callout"
@@ -135,11 +136,11 @@ Sheet {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.topMargin: Theme.paddingS
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             Layout.bottomMargin: 20
-            spacing: 8
+            spacing: Theme.spaceM
 
             Item { Layout.fillWidth: true }
             BorderedButton {
