@@ -27,12 +27,12 @@ protected:
     }
 };
 
-Outgoing inFlight(const QString &txid, const char *network, double time)
+Outgoing inFlight(const QString &txid, Network network, double time)
 {
     Outgoing o;
     o.txid = txid;
-    o.network = QString::fromLatin1(network);
-    o.kind = "send";
+    o.network = network;
+    o.kind = PaymentKind::send;
     o.to = kOtherAddress;
     o.amount = 100;
     o.time = time;
@@ -274,7 +274,7 @@ TEST_F(Refresh, TheDogecoinStepAndItsNotes)
     testAccess(model).setDoge(earlier);
     Outgoing inFlight;
     inFlight.txid = QString(64, 'c');
-    inFlight.network = "dogecoin";
+    inFlight.network = Network::dogecoin;
     inFlight.time = *clock;
     testAccess(model).setOutgoing({inFlight});
     EXPECT_TRUE(await(model.requestRefresh()).ok());
@@ -334,8 +334,8 @@ TEST_F(Refresh, AFailingAddressStepKeepsItsDataAndTheRefreshGoesOn)
 
         // An hour and more old and listed nowhere: a reconciliation of its network removes it.
         const double old = *clock - 7200;
-        testAccess(model).setOutgoing(
-            {inFlight(orvantaTxid, "orvanta", old), inFlight(dogecoinTxid, "dogecoin", old)});
+        testAccess(model).setOutgoing({inFlight(orvantaTxid, Network::orvanta, old),
+                                       inFlight(dogecoinTxid, Network::dogecoin, old)});
         Withdrawal sending;
         sending.txid = withdrawalTxid;
         sending.to = kReserveAddress;

@@ -265,8 +265,10 @@ void ViewHarness::setOutgoing(QObject *model, const QVariantList &records)
         const QVariantMap m = item.toMap();
         Outgoing o;
         o.txid = m.value(QStringLiteral("txid")).toString();
-        o.network = m.value(QStringLiteral("network")).toString();
-        o.kind = m.value(QStringLiteral("kind")).toString();
+        o.network = networkFromRawValue(m.value(QStringLiteral("network")).toString())
+                        .value_or(Network::dogecoin);
+        o.kind = outgoingKindOfWord(m.value(QStringLiteral("kind")).toString())
+                     .value_or(PaymentKind::send);
         o.to = m.value(QStringLiteral("to")).toString();
         o.amount = koinuOf(m.value(QStringLiteral("amount")));
         o.change = koinuOf(m.value(QStringLiteral("change")));
