@@ -207,7 +207,7 @@ TEST_F(ProgramTest, AProfileLeftByAKilledWalletStartsAgain)
 
     const qsizetype seen = bridge_->lines().size();
     auto next = startWallet(trusting());
-    EXPECT_TRUE(bridge_->waitForLine(kInfo, 20s, seen)) << next->output().toStdString();
+    EXPECT_TRUE(bridge_->waitForLine(kInfo, kPatience, seen)) << next->output().toStdString();
     EXPECT_EQ(next->process().state(), QProcess::Running) << next->output().toStdString();
 }
 
