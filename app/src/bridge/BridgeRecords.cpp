@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace orvanta {
 
@@ -42,6 +43,60 @@ std::optional<Network> networkFromRawValue(const QString &text)
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The word of each state that has one.
+template <typename State>
+struct StateWords;
+
+template <>
+struct StateWords<DepositState> {
+    static constexpr std::pair<DepositState, const char *> table[] = {
+        {DepositState::credited, "credited"},
+        {DepositState::crediting, "crediting"},
+        {DepositState::held, "held"},
+        {DepositState::refunded, "refunded"},
+        {DepositState::waitingForCapacity, "waiting_for_capacity"},
+    };
+};
+
+template <>
+struct StateWords<PayoutState> {
+    static constexpr std::pair<PayoutState, const char *> table[] = {
+        {PayoutState::sending, "sending"},
+        {PayoutState::pending, "pending"},
+        {PayoutState::paid, "paid"},
+        {PayoutState::unknown, "unknown"},
+    };
+};
+
+} // namespace
+
+template <typename State>
+StatusWord<State> StatusWord<State>::fromWord(const QString &word)
+{
+    for (const auto &[state, known] : StateWords<State>::table) {
+        if (word == QLatin1String(known))
+            return state;
+    }
+    StatusWord status;
+    status.other_ = word;
+    return status;
+}
+
+template <typename State>
+QString StatusWord<State>::word() const
+{
+    for (const auto &[state, known] : StateWords<State>::table) {
+        if (state_ == state)
+            return QString::fromLatin1(known);
+    }
+    return other_;
+}
+
+template class StatusWord<DepositState>;
+template class StatusWord<PayoutState>;
 
 QString DepositEntry::id() const
 {
@@ -417,7 +472,7 @@ DepositEntry readDeposit(const json &value, const QString &path)
     d.amount = f.required("amount", readText);
     d.confirmations = f.required("confirmations", readInteger);
     d.required = f.required("required", readInteger);
-    d.status = f.required("status", readText);
+    d.status = DepositStatus::fromWord(f.required("status", readText));
     d.reason = f.optional("reason", readText);
     d.credited = f.optional("credited", readText);
     d.creditTxid = f.optional("creditTxid", readText);
@@ -428,7 +483,7 @@ PegOutStatus readPegOut(const json &value, const QString &path)
 {
     const Fields f(value, path);
     PegOutStatus p;
-    p.status = f.required("status", readText);
+    p.status = PayoutStatus::fromWord(f.required("status", readText));
     p.pays = f.optional("pays", readText);
     p.paymentTxid = f.optional("paymentTxid", readText);
     p.paymentConfirmations = f.optional("paymentConfirmations", readInteger);

@@ -41,6 +41,46 @@ QString networkId(Network network);
 // Exactly the two raw values, case-sensitive; anything else gives none.
 std::optional<Network> networkFromRawValue(const QString &text);
 
+// The states of a deposit that the wallet tells apart: "credited", "crediting", "held",
+// "refunded", "waiting_for_capacity"; `other` is any other word of the bridge's (for one, while
+// the deposit's confirmations are still counted), and the empty word of a record made without one.
+enum class DepositState { other, credited, crediting, held, refunded, waitingForCapacity };
+
+// The states of a withdrawal's payout: "sending", the wallet's own word while the bridge has not
+// reported on it yet, then the bridge's "pending", "paid" or "unknown"; `other` as above.
+enum class PayoutState { other, sending, pending, paid, unknown };
+
+// A status of the bridge's records, read once from its word where the word is read (a bridge
+// answer, a stored list): the state that the wallet tells apart, and, for `other`, the word itself
+// as it came, so that an unknown word is compared, kept and stored exactly as the bridge wrote it.
+// Words are case-sensitive. Instantiated for the two states above.
+template <typename State>
+class StatusWord {
+public:
+    StatusWord() = default;
+    // The status of a state's own word (for `other`, of the empty word).
+    StatusWord(State state) : state_(state) {}
+
+    static StatusWord fromWord(const QString &word);
+
+    State state() const { return state_; }
+    // The word as it is stored and as QML reads it: the state's own, or the unknown word kept.
+    QString word() const;
+
+    bool operator==(State state) const { return state_ == state; }
+    bool operator==(const StatusWord &) const = default;
+
+private:
+    State state_ = State::other;
+    QString other_; // the word of `other`
+};
+
+extern template class StatusWord<DepositState>;
+extern template class StatusWord<PayoutState>;
+
+using DepositStatus = StatusWord<DepositState>;
+using PayoutStatus = StatusWord<PayoutState>;
+
 struct Signers {
     Q_GADGET
     Q_PROPERTY(qint64 required MEMBER required)
@@ -228,7 +268,7 @@ struct DepositEntry {
     Q_PROPERTY(QString amount MEMBER amount)
     Q_PROPERTY(qint64 confirmations MEMBER confirmations)
     Q_PROPERTY(qint64 required MEMBER required)
-    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString status READ qmlStatus)
     Q_PROPERTY(QVariant reason READ qmlReason)
     Q_PROPERTY(QVariant credited READ qmlCredited)
     Q_PROPERTY(QVariant creditTxid READ qmlCreditTxid)
@@ -239,7 +279,7 @@ public:
     QString amount;
     qint64 confirmations = 0;
     qint64 required = 0;
-    QString status;
+    DepositStatus status;
     std::optional<QString> reason;
     std::optional<QString> credited;
     std::optional<QString> creditTxid;
@@ -247,6 +287,7 @@ public:
     // txid, ":", vout in decimal.
     Q_INVOKABLE QString id() const;
 
+    QString qmlStatus() const { return status.word(); }
     QVariant qmlReason() const;
     QVariant qmlCredited() const;
     QVariant qmlCreditTxid() const;
@@ -254,17 +295,18 @@ public:
 
 struct PegOutStatus {
     Q_GADGET
-    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString status READ qmlStatus)
     Q_PROPERTY(QVariant pays READ qmlPays)
     Q_PROPERTY(QVariant paymentTxid READ qmlPaymentTxid)
     Q_PROPERTY(QVariant paymentConfirmations READ qmlPaymentConfirmations)
 
 public:
-    QString status;
+    PayoutStatus status;
     std::optional<QString> pays;
     std::optional<QString> paymentTxid;
     std::optional<qint64> paymentConfirmations;
 
+    QString qmlStatus() const { return status.word(); }
     QVariant qmlPays() const;
     QVariant qmlPaymentTxid() const;
     QVariant qmlPaymentConfirmations() const;

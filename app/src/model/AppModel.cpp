@@ -285,7 +285,7 @@ void AppModel::setWithdrawals(QList<Withdrawal> value)
     emit withdrawalsChanged();
 }
 
-void AppModel::setKnownDepositStatus(std::optional<QMap<QString, QString>> value)
+void AppModel::setKnownDepositStatus(std::optional<QMap<QString, DepositStatus>> value)
 {
     if (value == knownDepositStatus_)
         return;
@@ -388,7 +388,7 @@ QVariant AppModel::qmlKnownDepositStatus() const
         return {};
     QVariantMap map;
     for (auto it = knownDepositStatus_->constBegin(); it != knownDepositStatus_->constEnd(); ++it)
-        map.insert(it.key(), it.value());
+        map.insert(it.key(), it.value().word());
     return map;
 }
 

@@ -177,7 +177,7 @@ public:
     const std::optional<QString> &depositAddress() const { return depositAddress_; }
     const QList<Outgoing> &outgoing() const { return outgoing_.records(); }
     const QList<Withdrawal> &withdrawals() const { return withdrawals_.records(); }
-    const std::optional<QMap<QString, QString>> &knownDepositStatus() const
+    const std::optional<QMap<QString, DepositStatus>> &knownDepositStatus() const
     {
         return knownDepositStatus_;
     }
@@ -270,7 +270,7 @@ private:
     void setDepositAddress(std::optional<QString> value);
     void setOutgoing(QList<Outgoing> value);
     void setWithdrawals(QList<Withdrawal> value);
-    void setKnownDepositStatus(std::optional<QMap<QString, QString>> value);
+    void setKnownDepositStatus(std::optional<QMap<QString, DepositStatus>> value);
 
     // Payments in flight and withdrawals: the stored lists of the current address.
     void loadOutgoing();
@@ -392,6 +392,11 @@ private:
     // bridge changed, or the request's own failure.
     template <typename T>
     static T answerForPayment(Settled<T> &&settled);
+    // Whether a refresh goes on with the answer of one of the server's requests that it needs (its
+    // parameters, its status): not when the answer came for another server or a model gone, nor
+    // when the request failed, whose text then becomes the connection error.
+    template <typename T>
+    bool serverAnswered(const Settled<T> &settled);
 
     Environment environment_;
     std::shared_ptr<ModelLife> life_ = std::make_shared<ModelLife>();
@@ -428,7 +433,7 @@ private:
                                    decodeOutgoingList};
     StoredList<Withdrawal> withdrawals_{settingsKeys::withdrawalsPrefix, encodeWithdrawalList,
                                         decodeWithdrawalList};
-    std::optional<QMap<QString, QString>> knownDepositStatus_;
+    std::optional<QMap<QString, DepositStatus>> knownDepositStatus_;
 };
 
 template <typename T>

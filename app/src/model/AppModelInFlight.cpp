@@ -13,10 +13,6 @@ namespace orvanta {
 
 namespace {
 
-const QString kCredited = QStringLiteral("credited");
-const QString kPaid = QStringLiteral("paid");
-const QString kSending = QStringLiteral("sending");
-
 // A dictionary from a list of key and value pairs; a repeated key keeps its first value.
 template <typename Map, typename List, typename Pair>
 Map dictionaryKeepingFirst(const List &list, Pair pair)
@@ -30,9 +26,9 @@ Map dictionaryKeepingFirst(const List &list, Pair pair)
     return map;
 }
 
-QMap<QString, QString> depositStatuses(const QList<DepositEntry> &deposits)
+QMap<QString, DepositStatus> depositStatuses(const QList<DepositEntry> &deposits)
 {
-    return dictionaryKeepingFirst<QMap<QString, QString>>(
+    return dictionaryKeepingFirst<QMap<QString, DepositStatus>>(
         deposits, [](const DepositEntry &d) { return std::pair(d.id(), d.status); });
 }
 
@@ -122,7 +118,7 @@ void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &his
 
 void AppModel::notifyDeposits()
 {
-    QMap<QString, QString> current = depositStatuses(deposits_);
+    QMap<QString, DepositStatus> current = depositStatuses(deposits_);
     if (!knownDepositStatus_) {
         // The first list since start-up, an install or a clear: what is credited already was
         // told before.
@@ -130,9 +126,9 @@ void AppModel::notifyDeposits()
         return;
     }
     for (const DepositEntry &deposit : deposits_) {
-        if (deposit.status != kCredited)
+        if (deposit.status != DepositState::credited)
             continue;
-        if (knownDepositStatus_->value(deposit.id()) == kCredited)
+        if (knownDepositStatus_->value(deposit.id()) == DepositState::credited)
             continue;
         postNotification(QStringLiteral("Deposit credited"),
                          orvanta::displayAmount(deposit.credited.value_or(deposit.amount)) +
@@ -146,7 +142,7 @@ QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
     // A copy: withdrawals may change while an answer is awaited.
     const QList<Withdrawal> walk = withdrawals_.records();
     for (const Withdrawal &entry : walk) {
-        if (entry.status == kPaid && entry.paymentConfirmations.value_or(0) != 0)
+        if (entry.status == PayoutState::paid && entry.paymentConfirmations.value_or(0) != 0)
             continue;
         // Failures are dropped: this withdrawal keeps its state until a later refresh.
         Settled<PegOutStatus> answer = co_await settle(api_->pegOutStatus(entry.txid), context);
@@ -156,10 +152,10 @@ QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
             continue;
 
         Withdrawal updated = entry;
-        updated.status =
-            answer.value->status == QLatin1String("unknown") && entry.status == kSending
-                ? kSending
-                : answer.value->status;
+        // "unknown" says only that the bridge has not seen the transaction yet: a withdrawal still
+        // sending stays so.
+        if (answer.value->status != PayoutState::unknown || entry.status != PayoutState::sending)
+            updated.status = answer.value->status;
         updated.pays = answer.value->pays;
         updated.paymentTxid = answer.value->paymentTxid;
         updated.paymentConfirmations = answer.value->paymentConfirmations;
@@ -168,7 +164,7 @@ QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
             *stored = std::move(updated);
             emit withdrawalsChanged();
         }
-        if (answer.value->status == kPaid && entry.status != kPaid) {
+        if (answer.value->status == PayoutState::paid && entry.status != PayoutState::paid) {
             postNotification(QStringLiteral("Withdrawal paid"),
                              orvanta::displayAmount(answer.value->pays.value_or(QString())) +
                                  QStringLiteral(" DOGE is on its way to ") + entry.to.left(8) +

@@ -233,9 +233,9 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         Withdrawal withdrawal;
         withdrawal.txid = built.txid;
         withdrawal.to = *payment.withdrawalTo;
-        withdrawal.amount = QString::number(payment.koinu);
+        withdrawal.amount = payment.koinu;
         withdrawal.time = time;
-        withdrawal.status = QStringLiteral("sending");
+        withdrawal.status = PayoutState::sending;
         recordWithdrawal(std::move(withdrawal));
     }
     Outgoing outgoing;

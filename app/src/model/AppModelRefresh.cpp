@@ -31,6 +31,18 @@ std::optional<qint64> apiStatusOf(const std::exception_ptr &error)
 
 } // namespace
 
+template <typename T>
+bool AppModel::serverAnswered(const Settled<T> &settled)
+{
+    if (!settled.current())
+        return false;
+    if (settled.error) {
+        setConnectionError(errorText(settled.error));
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<> AppModel::coalescedRefresh()
 {
     if (refreshing_) {
@@ -58,22 +70,14 @@ QCoro::Task<> AppModel::refresh()
 
     if (!info_) {
         Settled<BridgeInfo> info = co_await settle(api_->info(), server);
-        if (!info.current())
+        if (!serverAnswered(info))
             co_return;
-        if (info.error) {
-            setConnectionError(errorText(info.error));
-            co_return;
-        }
         setInfo(std::move(info.value));
     }
 
     Settled<BridgeStatus> status = co_await settle(api_->status(), server);
-    if (!status.current())
+    if (!serverAnswered(status))
         co_return;
-    if (status.error) {
-        setConnectionError(errorText(status.error));
-        co_return;
-    }
     setStatus(std::move(status.value));
     setConnectionError(std::nullopt);
 

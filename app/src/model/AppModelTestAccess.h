@@ -38,7 +38,7 @@ public:
     }
     void setOutgoing(QList<Outgoing> value) { model_.setOutgoing(std::move(value)); }
     void setWithdrawals(QList<Withdrawal> value) { model_.setWithdrawals(std::move(value)); }
-    void setKnownDepositStatus(std::optional<QMap<QString, QString>> value)
+    void setKnownDepositStatus(std::optional<QMap<QString, DepositStatus>> value)
     {
         model_.setKnownDepositStatus(std::move(value));
     }

@@ -76,6 +76,28 @@ double number(const json &value)
     return seconds;
 }
 
+// A withdrawal's amount: a whole number of koinu written in decimal digits, with an optional "+",
+// within 64 bits; any other text is 0, as it always read.
+std::uint64_t wholeKoinu(const QString &text)
+{
+    QStringView digits(text);
+    if (digits.startsWith(QLatin1Char('+')))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return 0;
+    std::uint64_t value = 0;
+    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        const auto digit = std::uint64_t(c.unicode() - u'0');
+        if (value > (largest - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 json textJson(const QString &s)
 {
     return s.toStdString();
@@ -112,9 +134,9 @@ Withdrawal readWithdrawal(const json &object)
     Withdrawal w;
     w.txid = text(required(object, "txid"));
     w.to = text(required(object, "to"));
-    w.amount = text(required(object, "amount"));
+    w.amount = wholeKoinu(text(required(object, "amount")));
     w.time = number(required(object, "time"));
-    w.status = text(required(object, "status"));
+    w.status = PayoutStatus::fromWord(text(required(object, "status")));
     if (const json *pays = optional(object, "pays"))
         w.pays = text(*pays);
     if (const json *paymentTxid = optional(object, "paymentTxid"))
@@ -235,9 +257,9 @@ QByteArray encodeWithdrawalList(const QList<Withdrawal> &list)
     for (const Withdrawal &w : list) {
         json object = {{"txid", textJson(w.txid)},
                        {"to", textJson(w.to)},
-                       {"amount", textJson(w.amount)},
+                       {"amount", std::to_string(w.amount)},
                        {"time", w.time},
-                       {"status", textJson(w.status)}};
+                       {"status", textJson(w.status.word())}};
         if (w.pays)
             object["pays"] = textJson(*w.pays);
         if (w.paymentTxid)

@@ -6,10 +6,12 @@
 // counts read there as their exact decimal text, and an absent optional field reads as undefined.
 //
 // Stored form of a list: a JSON array of objects whose keys are the field names. Integers are
-// JSON integers; a time is a JSON number, seconds since 2001-01-01 00:00:00 UTC with its fraction;
-// an absent optional field has no key. A reader looks keys up by name and ignores unknown ones; a
-// missing or mistyped required field, or anything that is not such an array, makes the whole list
-// unreadable.
+// JSON integers, except a withdrawal's amount, stored as a decimal text of its koinu; a time is a
+// JSON number, seconds since 2001-01-01 00:00:00 UTC with its fraction; a status or kind is its
+// word; an absent optional field has no key. A reader looks keys up by name and ignores unknown
+// ones; a missing or mistyped required field, or anything that is not such an array, makes the
+// whole list unreadable. A withdrawal's amount text that is not a whole number of koinu reads as 0,
+// and a status word of no known state is kept as it is.
 #pragma once
 
 #include "bridge/BridgeRecords.h"
@@ -81,24 +83,26 @@ struct Withdrawal {
     Q_GADGET
     Q_PROPERTY(QString txid MEMBER txid)
     Q_PROPERTY(QString to MEMBER to)
-    Q_PROPERTY(QString amount MEMBER amount)
+    Q_PROPERTY(QString amount READ qmlAmount)
     Q_PROPERTY(double time MEMBER time)
     Q_PROPERTY(QDateTime date READ date)
-    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString status READ qmlStatus)
     Q_PROPERTY(QVariant pays READ qmlPays)
     Q_PROPERTY(QVariant paymentTxid READ qmlPaymentTxid)
     Q_PROPERTY(QVariant paymentConfirmations READ qmlPaymentConfirmations)
 
 public:
-    QString txid;   // the Orvanta transaction that asked for the withdrawal
-    QString to;     // the Dogecoin payout address
-    QString amount; // koinu as a decimal integer text
+    QString txid;             // the Orvanta transaction that asked for the withdrawal
+    QString to;               // the Dogecoin payout address
+    std::uint64_t amount = 0; // koinu withdrawn
     double time = 0;
-    QString status; // "sending", then the bridge's status
+    PayoutStatus status; // sending, then the bridge's status
     std::optional<QString> pays;
     std::optional<QString> paymentTxid;
     std::optional<qint64> paymentConfirmations;
 
+    QString qmlAmount() const { return QString::number(amount); }
+    QString qmlStatus() const { return status.word(); }
     QDateTime date() const { return dateFromReferenceSeconds(time); }
     QVariant qmlPays() const { return optionalVariant(pays); }
     QVariant qmlPaymentTxid() const { return optionalVariant(paymentTxid); }

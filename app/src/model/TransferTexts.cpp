@@ -6,36 +6,9 @@
 #include "model/QmlValues.h"
 #include "model/ViewTexts.h"
 
-#include <limits>
 #include <optional>
 
 namespace orvanta {
-
-namespace {
-
-// A whole number of koinu as an unsigned decimal text (an optional "+" then digits, within 64
-// bits); anything else is 0.
-std::uint64_t wholeKoinu(const QString &text)
-{
-    QStringView digits(text);
-    if (digits.startsWith(QLatin1Char('+')))
-        digits = digits.mid(1);
-    if (digits.isEmpty())
-        return 0;
-    std::uint64_t value = 0;
-    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-        const auto digit = std::uint64_t(c.unicode() - u'0');
-        if (value > (largest - digit) / 10)
-            return 0;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-} // namespace
 
 QString TransferTexts::moveInIntroduction(const QVariant &info)
 {
@@ -85,19 +58,19 @@ QString TransferTexts::withdrawIntroduction(const QVariant &info)
 
 QString TransferTexts::depositStatus(const DepositEntry &deposit)
 {
-    const QString &status = deposit.status;
-    if (status == QLatin1String("credited"))
+    switch (deposit.status.state()) {
+    case DepositState::credited:
         return QStringLiteral("Credited ") +
                displayAmount(deposit.credited.value_or(deposit.amount)) + QStringLiteral(" DOGE");
-    if (status == QLatin1String("refunded"))
-        return QStringLiteral("Refunded");
-    if (status == QLatin1String("held"))
+    case DepositState::refunded: return QStringLiteral("Refunded");
+    case DepositState::held:
         return QStringLiteral("Held for a refund: ") +
                isolatedServerText(deposit.reason.value_or(QString()));
-    if (status == QLatin1String("waiting_for_capacity"))
+    case DepositState::waitingForCapacity:
         return QStringLiteral("Waiting for room under the beta limit");
-    if (status == QLatin1String("crediting"))
-        return QStringLiteral("Crediting now");
+    case DepositState::crediting: return QStringLiteral("Crediting now");
+    case DepositState::other: break;
+    }
     return QString::number(std::min(deposit.confirmations, deposit.required)) +
            QStringLiteral(" of ") + QString::number(deposit.required) +
            QStringLiteral(" confirmations");
@@ -105,18 +78,18 @@ QString TransferTexts::depositStatus(const DepositEntry &deposit)
 
 QString TransferTexts::withdrawalStatus(const Withdrawal &withdrawal)
 {
-    if (withdrawal.status == QLatin1String("paid"))
+    if (withdrawal.status == PayoutState::paid)
         return QStringLiteral("Paid ") + displayAmount(withdrawal.pays.value_or(QString())) +
                QStringLiteral(" DOGE on Dogecoin");
-    if (withdrawal.status == QLatin1String("pending"))
+    if (withdrawal.status == PayoutState::pending)
         return QStringLiteral("Waiting for the bridge");
     return QStringLiteral("Waiting for a Orvanta block");
 }
 
 QString TransferTexts::withdrawalTitle(const Withdrawal &withdrawal)
 {
-    return displayAmount(formatKoinuExact(wholeKoinu(withdrawal.amount))) +
-           QStringLiteral(" DOGE to ") + withdrawal.to.left(8) + QChar(0x2026);
+    return displayAmount(formatKoinuExact(withdrawal.amount)) + QStringLiteral(" DOGE to ") +
+           withdrawal.to.left(8) + QChar(0x2026);
 }
 
 } // namespace orvanta

@@ -41,8 +41,7 @@ public:
     // A withdrawal's status: "Paid … DOGE on Dogecoin", "Waiting for the bridge" or waiting for a
     // block.
     Q_INVOKABLE static QString withdrawalStatus(const orvanta::Withdrawal &withdrawal);
-    // "2.5 DOGE to DH5yaieq…": the amount (koinu; a text that is not a whole number counts as 0)
-    // and the first eight characters of the payout address.
+    // "2.5 DOGE to DH5yaieq…": the amount and the first eight characters of the payout address.
     Q_INVOKABLE static QString withdrawalTitle(const orvanta::Withdrawal &withdrawal);
 };
 

@@ -24,26 +24,6 @@ QString amountOfKoinu(std::uint64_t koinu, const QLocale &locale)
     return displayAmount(formatKoinuExact(koinu), locale);
 }
 
-// Digits only, with an optional "+"; none when the text is not such a number within 64 bits.
-std::optional<std::uint64_t> readWhole(const QString &text)
-{
-    QStringView digits(text);
-    if (digits.startsWith(QLatin1Char('+')))
-        digits = digits.mid(1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c.unicode() - u'0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 // required - confirmations, or 0 when that is negative; exact for any pair of 64-bit integers.
 std::uint64_t remainingConfirmations(qint64 required, qint64 confirmations)
 {
@@ -63,13 +43,13 @@ InFlightCardData depositCard(const DepositEntry &d, std::uint64_t fee,
     const std::uint64_t amount = koinuFromDecimal(d.amount);
     const QString net = amountOfKoinu(amount > fee ? amount - fee : 0, locale);
 
-    if (d.status == QLatin1String("held")) {
+    if (d.status == DepositState::held) {
         card.detail = QStringLiteral("Held for a refund: ") +
                       isolatedServerText(d.reason.value_or(QString()));
         card.tint = QStringLiteral("red");
-    } else if (d.status == QLatin1String("waiting_for_capacity")) {
+    } else if (d.status == DepositState::waitingForCapacity) {
         card.detail = QStringLiteral("Confirmed, and waiting for room under the beta limit.");
-    } else if (d.status == QLatin1String("crediting")) {
+    } else if (d.status == DepositState::crediting) {
         card.progress = QStringLiteral("blocks");
         card.have = d.required;
         card.need = d.required;
@@ -94,17 +74,16 @@ InFlightCardData withdrawalCard(const Withdrawal &w, const std::optional<QString
 {
     InFlightCardData card;
     card.id = w.txid;
-    card.title = QStringLiteral("Withdrawing ") +
-                 amountOfKoinu(readWhole(w.amount).value_or(0), locale) +
+    card.title = QStringLiteral("Withdrawing ") + amountOfKoinu(w.amount, locale) +
                  QStringLiteral(" DOGE to Dogecoin");
     card.tint = QStringLiteral("gold");
     card.progress = QStringLiteral("steps");
     bool final = false;
     bool paid = false;
-    if (w.status == QLatin1String("pending")) {
+    if (w.status == PayoutState::pending) {
         final = true;
         card.detail = QStringLiteral("The bridge pays it within seconds.");
-    } else if (w.status == QLatin1String("paid")) {
+    } else if (w.status == PayoutState::paid) {
         final = true;
         paid = true;
         card.detail = displayAmount(w.pays.value_or(QString()), locale) +
@@ -259,13 +238,13 @@ QList<InFlightCardData> inFlightCards(const std::optional<BridgeInfo> &info,
     QSet<QString> depositIds;
     for (const DepositEntry &d : deposits) {
         depositIds.insert(d.txid);
-        if (d.status == QLatin1String("credited") || d.status == QLatin1String("refunded"))
+        if (d.status == DepositState::credited || d.status == DepositState::refunded)
             continue;
         cards.append(depositCard(d, fee, stalled, locale));
     }
     for (const Withdrawal &w : withdrawals) {
         if ((w.paymentConfirmations && *w.paymentConfirmations != 0) ||
-            w.status == QLatin1String("unknown"))
+            w.status == PayoutState::unknown)
             continue;
         cards.append(withdrawalCard(w, stalled, locale));
     }

@@ -221,7 +221,7 @@ TEST_F(BridgeClient, EveryEndpointAsksItsRequestAndReadsItsAnswer)
         {"payout status",
          [](API &a) {
              return outcomeOf<PegOutStatus>(a.pegOutStatus(txid),
-                                            [](const PegOutStatus &p) { return p.status; });
+                                            [](const PegOutStatus &p) { return p.status.word(); });
          },
          "GET",
          "/api/pegout/" + txid.toLatin1(),

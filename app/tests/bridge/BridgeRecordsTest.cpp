@@ -338,12 +338,14 @@ TEST(BridgeRecords, StatusViewDepositsAndPayout)
     EXPECT_EQ(d[1].id(), "cd34:10");
     EXPECT_EQ(d[0].required, 6);
     EXPECT_FALSE(d[0].credited);
-    EXPECT_EQ(d[1].status, "credited");
+    EXPECT_EQ(d[0].status.state(), DepositState::other);
+    EXPECT_EQ(d[0].qmlStatus(), "waiting");
+    EXPECT_EQ(d[1].status, DepositState::credited);
     EXPECT_EQ(d[1].credited, "4999");
     EXPECT_EQ(d[1].creditTxid, "ef56");
 
     const PegOutStatus p = readPegOutStatus(pegOutJson);
-    EXPECT_EQ(p.status, "paid");
+    EXPECT_EQ(p.status, PayoutState::paid);
     EXPECT_EQ(p.pays, "98");
     EXPECT_EQ(p.paymentTxid, "ff");
     EXPECT_EQ(p.paymentConfirmations, 2);
@@ -392,4 +394,49 @@ TEST(Network, RawValuesAndOrder)
         SCOPED_TRACE(text);
         EXPECT_FALSE(networkFromRawValue(QString::fromUtf8(text)));
     }
+}
+
+TEST(StatusWords, KnownWordsGiveTheirStateOthersAreKeptAsTheyCame)
+{
+    const struct {
+        const char *word;
+        DepositState state;
+    } deposits[] = {
+        {"credited", DepositState::credited},
+        {"crediting", DepositState::crediting},
+        {"held", DepositState::held},
+        {"refunded", DepositState::refunded},
+        {"waiting_for_capacity", DepositState::waitingForCapacity},
+        {"waiting", DepositState::other},
+        {"Credited", DepositState::other},
+        {"credited ", DepositState::other},
+        {"waiting-for-capacity", DepositState::other},
+        {"", DepositState::other},
+    };
+    for (const auto &c : deposits) {
+        SCOPED_TRACE(c.word);
+        const DepositStatus status = DepositStatus::fromWord(QString::fromUtf8(c.word));
+        EXPECT_EQ(status.state(), c.state);
+        EXPECT_EQ(status.word(), QString::fromUtf8(c.word));
+    }
+    const struct {
+        const char *word;
+        PayoutState state;
+    } payouts[] = {
+        {"sending", PayoutState::sending}, {"pending", PayoutState::pending},
+        {"paid", PayoutState::paid},       {"unknown", PayoutState::unknown},
+        {"PAID", PayoutState::other},      {"queued", PayoutState::other},
+    };
+    for (const auto &c : payouts) {
+        SCOPED_TRACE(c.word);
+        const PayoutStatus status = PayoutStatus::fromWord(QString::fromUtf8(c.word));
+        EXPECT_EQ(status.state(), c.state);
+        EXPECT_EQ(status.word(), QString::fromUtf8(c.word));
+    }
+
+    // Two words the wallet does not tell apart are still two statuses; a state is its own word.
+    EXPECT_NE(DepositStatus::fromWord("waiting"), DepositStatus::fromWord("confirming"));
+    EXPECT_EQ(DepositStatus::fromWord("held"), DepositStatus(DepositState::held));
+    EXPECT_EQ(PayoutStatus(PayoutState::sending).word(), "sending");
+    EXPECT_EQ(DepositStatus().word(), "");
 }

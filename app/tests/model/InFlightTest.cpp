@@ -30,13 +30,16 @@ Outgoing inFlight(const QString &id, Network network, double time)
     return o;
 }
 
-Withdrawal withdrawal(const QString &id, const QString &status,
+// A word of the bridge's that the wallet does not tell apart.
+const PayoutStatus kQueued = PayoutStatus::fromWord("queued");
+
+Withdrawal withdrawal(const QString &id, PayoutStatus status,
                       std::optional<qint64> confirmations = std::nullopt)
 {
     Withdrawal w;
     w.txid = id;
     w.to = kReserveAddress;
-    w.amount = "500000000";
+    w.amount = 500'000'000;
     w.time = 1;
     w.status = status;
     w.paymentConfirmations = confirmations;
@@ -170,7 +173,7 @@ TEST_F(InFlight, DepositsNotifyOnceTheyAreNewlyCredited)
     AppModel &model = walletModel();
     EXPECT_TRUE(notifier->posted.isEmpty()) << "what was credited before is not told again";
     ASSERT_TRUE(model.knownDepositStatus());
-    EXPECT_EQ(model.knownDepositStatus()->value(txid('b') + ":1"), "pending");
+    EXPECT_EQ(model.knownDepositStatus()->value(txid('b') + ":1").word(), "pending");
 
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -197,7 +200,7 @@ TEST_F(InFlight, WithdrawalPolling)
         const char *name;
         Withdrawal before;
         std::optional<QJsonObject> answer; // none: the request fails
-        QString statusAfter;
+        PayoutStatus statusAfter;
         std::optional<QString> paysAfter;
         bool polled;
         QString notification; // empty: none
@@ -205,40 +208,41 @@ TEST_F(InFlight, WithdrawalPolling)
     const QString to8 = kReserveAddress.left(8);
     const Case cases[] = {
         {"unknown while sending keeps sending",
-         withdrawal(txid('1'), "sending"),
+         withdrawal(txid('1'), PayoutState::sending),
          QJsonObject{{"status", "unknown"}, {"pays", "4.9"}},
-         "sending",
+         PayoutState::sending,
          "4.9",
          true,
          {}},
         {"unknown after sending is unknown",
-         withdrawal(txid('2'), "queued"),
+         withdrawal(txid('2'), kQueued),
          QJsonObject{{"status", "unknown"}},
-         "unknown",
+         PayoutState::unknown,
          std::nullopt,
          true,
          {}},
-        {"newly paid, pays absent", withdrawal(txid('3'), "sending"),
+        {"newly paid, pays absent", withdrawal(txid('3'), PayoutState::sending),
          QJsonObject{{"status", "paid"}, {"paymentTxid", txid('e')}, {"paymentConfirmations", 0}},
-         "paid", std::nullopt, true, "0 DOGE is on its way to " + to8 + "\u2026 on Dogecoin."},
+         PayoutState::paid, std::nullopt, true,
+         "0 DOGE is on its way to " + to8 + "\u2026 on Dogecoin."},
         {"paid before, no confirmation yet: polled, not told again",
-         withdrawal(txid('4'), "paid", 0),
+         withdrawal(txid('4'), PayoutState::paid, 0),
          QJsonObject{{"status", "paid"}, {"pays", "3"}},
-         "paid",
+         PayoutState::paid,
          "3",
          true,
          {}},
         {"paid and confirmed: never polled again",
-         withdrawal(txid('5'), "paid", 2),
+         withdrawal(txid('5'), PayoutState::paid, 2),
          QJsonObject{{"status", "queued"}},
-         "paid",
+         PayoutState::paid,
          std::nullopt,
          false,
          {}},
         {"a failed request changes nothing",
-         withdrawal(txid('6'), "queued"),
+         withdrawal(txid('6'), kQueued),
          std::nullopt,
-         "queued",
+         kQueued,
          std::nullopt,
          true,
          {}},
@@ -276,25 +280,25 @@ TEST_F(InFlight, AnAnswerIsStoredWithItsWithdrawalAfterThePaymentsRecordedMeanwh
 {
     const QString address = serveWallet();
     AppModel &model = walletModel();
-    testAccess(model).setWithdrawals({withdrawal(txid('1'), "sending")});
+    testAccess(model).setWithdrawals({withdrawal(txid('1'), PayoutState::sending)});
     state.override("GET", path("api/pegout/", txid('1')), Answer::held());
     const ModelCall running = model.requestRefresh();
     ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
 
     // Two withdrawals are recorded at the front while the answer is on its way.
-    testAccess(model).recordWithdrawal(withdrawal(txid('2'), "sending"));
-    testAccess(model).recordWithdrawal(withdrawal(txid('3'), "queued"));
+    testAccess(model).recordWithdrawal(withdrawal(txid('2'), PayoutState::sending));
+    testAccess(model).recordWithdrawal(withdrawal(txid('3'), kQueued));
     bridge.releaseHeld(Answer::json(200, R"({"status":"paid","pays":"1"})"));
     EXPECT_TRUE(await(running).ok());
 
     const auto check = [&](const QList<Withdrawal> &list) {
         ASSERT_EQ(list.size(), 3);
         EXPECT_EQ(list[0].txid, txid('3'));
-        EXPECT_EQ(list[0].status, "queued");
+        EXPECT_EQ(list[0].status, kQueued);
         EXPECT_EQ(list[1].txid, txid('2'));
-        EXPECT_EQ(list[1].status, "sending");
+        EXPECT_EQ(list[1].status, PayoutState::sending);
         EXPECT_EQ(list[2].txid, txid('1'));
-        EXPECT_EQ(list[2].status, "paid")
+        EXPECT_EQ(list[2].status, PayoutState::paid)
             << "the answer belongs to the withdrawal it was asked for";
         EXPECT_EQ(list[2].pays, QString("1"));
     };

@@ -133,8 +133,9 @@ TEST_F(Lifecycle, InstallingAgainFindsTheListsItLeft)
     AppModel &model = walletModel();
     testAccess(model).recordOutgoing(inFlight(txid('1')));
     testAccess(model).recordWithdrawal(
-        Withdrawal{txid('2'), kReserveAddress, "5", 1, "sending", {}, {}, {}});
-    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"x:0", "credited"}});
+        Withdrawal{txid('2'), kReserveAddress, 5, 1, PayoutState::sending, {}, {}, {}});
+    testAccess(model).setKnownDepositStatus(
+        QMap<QString, DepositStatus>{{"x:0", DepositState::credited}});
 
     model.clearWallet();
     EXPECT_TRUE(model.outgoing().isEmpty());
@@ -216,7 +217,8 @@ TEST_F(Lifecycle, AKeyOfAnotherAddressMovesTheWalletToItsAddress)
     settleRefreshes(model);
     ASSERT_EQ(model.address(), a);
     ASSERT_TRUE(model.vm());
-    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"x:0", "pending"}});
+    testAccess(model).setKnownDepositStatus(
+        QMap<QString, DepositStatus>{{"x:0", DepositStatus::fromWord("pending")}});
 
     const Result revealed = await(model.revealKey());
     ASSERT_EQ(revealed.kind(), Failure::Kind::model);

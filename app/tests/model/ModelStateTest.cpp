@@ -117,7 +117,8 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
         {"depositAddress", [&] { testAccess(model).setDepositAddress(QString("A1")); }, 1},
         {"knownDepositStatus",
          [&] {
-             testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}});
+             testAccess(model).setKnownDepositStatus(
+                 QMap<QString, DepositStatus>{{"t:0", DepositState::credited}});
          },
          1},
     };
@@ -139,8 +140,9 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
     testAccess(model).setDogeNote(QString(""));
     EXPECT_EQ(notes.count(), 2);
     QSignalSpy known(&model, &AppModel::knownDepositStatusChanged);
-    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
-    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
+    const QMap<QString, DepositStatus> pending{{"t:0", DepositStatus::fromWord("pending")}};
+    testAccess(model).setKnownDepositStatus(pending);
+    testAccess(model).setKnownDepositStatus(pending);
     testAccess(model).setKnownDepositStatus(std::nullopt);
     EXPECT_EQ(known.count(), 2);
 

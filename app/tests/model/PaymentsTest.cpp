@@ -357,8 +357,8 @@ TEST_F(Payments, ConfirmedPaymentsAreSignedAsReviewedRecordedAndBroadcast)
             const Withdrawal &w = model.withdrawals()[0];
             EXPECT_EQ(w.txid, id);
             EXPECT_EQ(w.to, kOtherAddress);
-            EXPECT_EQ(w.amount, "600000000");
-            EXPECT_EQ(w.status, "sending");
+            EXPECT_EQ(w.amount, 600'000'000u);
+            EXPECT_EQ(w.status, PayoutState::sending);
             EXPECT_FALSE(w.pays);
         }
         EXPECT_TRUE(model.review()) << "the review stays until its sheet closes";

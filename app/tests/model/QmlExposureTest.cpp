@@ -70,8 +70,8 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     Withdrawal w;
     w.txid = QString(64, 'b');
     w.to = kOtherAddress;
-    w.amount = "1";
-    w.status = "queued";
+    w.amount = 1;
+    w.status = PayoutStatus::fromWord("queued");
     testAccess(model).setWithdrawals({w});
 
     QQmlEngine engine;

@@ -41,9 +41,9 @@ Withdrawal sampleWithdrawal(bool withPayout)
     Withdrawal w;
     w.txid = kTxid;
     w.to = "DD4KSSuBJqcjuTcvUg1CgUKeurPUFeEZkE";
-    w.amount = "500000000";
+    w.amount = 500'000'000;
     w.time = 760'000'001.5;
-    w.status = "sending";
+    w.status = PayoutState::sending;
     if (withPayout) {
         w.pays = "4.99";
         w.paymentTxid = kTxid;
@@ -152,6 +152,71 @@ TEST(StoredLists, WhatReadsAndWhatMakesAListUnreadable)
     QByteArray otherKind = outgoing;
     otherKind.replace(R"("kind":"send")", R"("kind":"moveIn")");
     EXPECT_FALSE(decodeOutgoingList("[" + otherKind + "]")) << "a move is stored as \"move\"";
+}
+
+TEST(StoredLists, AWithdrawalsAmountReadsAsWholeKoinuAndIsWrittenInDigits)
+{
+    const struct {
+        const char *stored;
+        std::uint64_t koinu;
+    } cases[] = {
+        {"500000000", 500'000'000},
+        {"0", 0},
+        {"+1", 1},
+        {"007", 7},
+        {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+        // Not a whole number of koinu within 64 bits: 0, the list still reads.
+        {"18446744073709551616", 0},
+        {"2.5", 0},
+        {" 5", 0},
+        {"5 ", 0},
+        {"-1", 0},
+        {"+", 0},
+        {"", 0},
+        {"\u0661", 0}, // an Arabic-Indic digit one
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QByteArray stored = R"([{"txid":"t","to":"D","amount":")" + QByteArray(c.stored) +
+                                  R"(","time":1,"status":"sending"}])";
+        const auto list = decodeWithdrawalList(stored);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->at(0).amount, c.koinu);
+        EXPECT_EQ(firstObject(encodeWithdrawalList(*list)).value("amount"),
+                  QString::number(c.koinu));
+    }
+    // What the wallet wrote reads back and is written again byte for byte.
+    const QByteArray written = encodeWithdrawalList({sampleWithdrawal(true)});
+    EXPECT_TRUE(written.contains(R"("amount":"500000000")")) << written.toStdString();
+    EXPECT_EQ(encodeWithdrawalList(*decodeWithdrawalList(written)), written);
+}
+
+TEST(StoredLists, AWithdrawalsStatusWordIsKeptAsStored)
+{
+    const struct {
+        const char *word;
+        PayoutState state;
+    } cases[] = {
+        {"sending", PayoutState::sending},
+        {"pending", PayoutState::pending},
+        {"paid", PayoutState::paid},
+        {"unknown", PayoutState::unknown},
+        // Words the wallet does not tell apart keep their text: a later version's, another case.
+        {"queued", PayoutState::other},
+        {"Paid", PayoutState::other},
+        {"", PayoutState::other},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        // As the wallet writes it: keys in byte order, the time with its fraction.
+        const QByteArray stored = R"([{"amount":"1","status":")" + QByteArray(c.word) +
+                                  R"(","time":1.5,"to":"D","txid":"t"}])";
+        const auto list = decodeWithdrawalList(stored);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->at(0).status.state(), c.state);
+        EXPECT_EQ(list->at(0).qmlStatus(), QString::fromUtf8(c.word));
+        EXPECT_EQ(encodeWithdrawalList(*list), stored);
+    }
 }
 
 TEST(ReferenceDate, SecondsSince2001)

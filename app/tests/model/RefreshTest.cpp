@@ -339,7 +339,7 @@ TEST_F(Refresh, AFailingAddressStepKeepsItsDataAndTheRefreshGoesOn)
         Withdrawal sending;
         sending.txid = withdrawalTxid;
         sending.to = kReserveAddress;
-        sending.status = "sending";
+        sending.status = PayoutState::sending;
         testAccess(model).setWithdrawals({sending});
         state.pegOuts.insert(withdrawalTxid, QJsonObject{{"status", "queued"}});
         // What the bridge would answer now: a newer view, and the deposit credited.
@@ -368,13 +368,13 @@ TEST_F(Refresh, AFailingAddressStepKeepsItsDataAndTheRefreshGoesOn)
             << "Orvanta is reconciled only against a view that came; Dogecoin always is";
 
         ASSERT_EQ(model.deposits().size(), 1);
-        EXPECT_EQ(model.deposits()[0].status, c.depositsReplaced ? "credited" : "pending");
+        EXPECT_EQ(model.deposits()[0].qmlStatus(), c.depositsReplaced ? "credited" : "pending");
         EXPECT_EQ(notifier->posted.size(), c.depositsReplaced ? 1 : 0);
         if (!c.depositsReplaced) {
             EXPECT_EQ(model.knownDepositStatus(), knownBefore);
         }
         ASSERT_EQ(model.withdrawals().size(), 1);
-        EXPECT_EQ(model.withdrawals()[0].status, "queued");
+        EXPECT_EQ(model.withdrawals()[0].qmlStatus(), "queued");
 
         destroyModel(model);
         std::filesystem::remove_all(vaultDir());

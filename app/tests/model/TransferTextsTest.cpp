@@ -23,19 +23,19 @@ DepositEntry deposit(const QString &status, qint64 confirmations = 1, qint64 req
     DepositEntry d;
     d.txid = QString(64, QLatin1Char('a'));
     d.amount = QStringLiteral("1250.5");
-    d.status = status;
+    d.status = DepositStatus::fromWord(status);
     d.confirmations = confirmations;
     d.required = required;
     return d;
 }
 
-Withdrawal withdrawal(const QString &status, const QString &amount = QStringLiteral("250000000"))
+Withdrawal withdrawal(const QString &status, std::uint64_t amount = 250'000'000)
 {
     Withdrawal w;
     w.txid = QString(64, QLatin1Char('b'));
     w.to = QStringLiteral("DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L");
     w.amount = amount;
-    w.status = status;
+    w.status = PayoutStatus::fromWord(status);
     return w;
 }
 
@@ -68,7 +68,7 @@ TEST_F(TransferTextRules, DepositStatuses)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TransferTexts::depositStatus(c.deposit), c.text)
-            << c.deposit.status.toStdString();
+            << c.deposit.status.word().toStdString();
 }
 
 TEST_F(TransferTextRules, WithdrawalStatusesAndTitles)
@@ -82,18 +82,18 @@ TEST_F(TransferTextRules, WithdrawalStatusesAndTitles)
     } cases[] = {
         {paid, "Paid 2.4 DOGE on Dogecoin", "2.5 DOGE to DH5yaieq\u2026"},
         {withdrawal("paid"), "Paid 0 DOGE on Dogecoin", "2.5 DOGE to DH5yaieq\u2026"},
-        {withdrawal("pending", "100000000000"), "Waiting for the bridge",
+        {withdrawal("pending", 100'000'000'000), "Waiting for the bridge",
          "1,000 DOGE to DH5yaieq\u2026"},
-        {withdrawal("sending", "+1"), "Waiting for a Orvanta block",
+        {withdrawal("sending", 1), "Waiting for a Orvanta block",
          "0.00000001 DOGE to DH5yaieq\u2026"},
-        {withdrawal("unknown", "2.5"), "Waiting for a Orvanta block", "0 DOGE to DH5yaieq\u2026"},
-        {withdrawal("sending", " 5"), "Waiting for a Orvanta block", "0 DOGE to DH5yaieq\u2026"},
-        {withdrawal("sending", "18446744073709551616"), "Waiting for a Orvanta block",
-         "0 DOGE to DH5yaieq\u2026"},
-        {withdrawal("sending", ""), "Waiting for a Orvanta block", "0 DOGE to DH5yaieq\u2026"},
+        {withdrawal("unknown", 0), "Waiting for a Orvanta block", "0 DOGE to DH5yaieq\u2026"},
+        {withdrawal("queued", std::numeric_limits<std::uint64_t>::max()),
+         "Waiting for a Orvanta block", "184,467,440,737.09551615 DOGE to DH5yaieq\u2026"},
+        {withdrawal("Paid"), "Waiting for a Orvanta block", "2.5 DOGE to DH5yaieq\u2026"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.withdrawal.status.toStdString() + " " + c.withdrawal.amount.toStdString());
+        SCOPED_TRACE(c.withdrawal.status.word().toStdString() + " " +
+                     std::to_string(c.withdrawal.amount));
         EXPECT_EQ(TransferTexts::withdrawalStatus(c.withdrawal), c.status);
         EXPECT_EQ(TransferTexts::withdrawalTitle(c.withdrawal), c.title);
     }

@@ -72,16 +72,16 @@ DepositEntry deposit(const QString &status, const QString &amount = "5", qint64 
     d.amount = amount;
     d.confirmations = confirmations;
     d.required = required;
-    d.status = status;
+    d.status = DepositStatus::fromWord(status);
     return d;
 }
 
-Withdrawal withdrawal(const QString &status, const QString &amount = "250000000")
+Withdrawal withdrawal(const QString &status, std::uint64_t amount = 250'000'000)
 {
     Withdrawal w;
     w.txid = kTx2;
     w.amount = amount;
-    w.status = status;
+    w.status = PayoutStatus::fromWord(status);
     return w;
 }
 
@@ -419,7 +419,7 @@ TEST(InFlightCards, WithdrawalCardsByStatus)
          {{"Final on Orvanta", false}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
          "Waiting for it to be final on Orvanta, about two seconds.",
          false},
-        {withdrawal("pending", "100000000000"),
+        {withdrawal("pending", 100'000'000'000),
          "Withdrawing 1,000 DOGE to Dogecoin",
          {{"Final on Orvanta", true}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
          "The bridge pays it within seconds.",
@@ -435,13 +435,13 @@ TEST(InFlightCards, WithdrawalCardsByStatus)
          {{"Final on Orvanta", true}, {"Paid on Dogecoin", true}, {"In a Dogecoin block", false}},
          "0 DOGE is on its way; it confirms in the next Dogecoin block, usually within a minute.",
          true},
-        {withdrawal("failed", "1.5"),
+        {withdrawal("failed", 0),
          "Withdrawing 0 DOGE to Dogecoin",
          {{"Final on Orvanta", false}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
          "Waiting for it to be final on Orvanta, about two seconds.",
          false},
-        {withdrawal("sending", " 5"),
-         "Withdrawing 0 DOGE to Dogecoin",
+        {withdrawal("sending", 1),
+         "Withdrawing 0.00000001 DOGE to Dogecoin",
          {{"Final on Orvanta", false}, {"Paid on Dogecoin", false}, {"In a Dogecoin block", false}},
          "Waiting for it to be final on Orvanta, about two seconds.",
          false},
@@ -450,9 +450,9 @@ TEST(InFlightCards, WithdrawalCardsByStatus)
         const QList<InFlightCardData> cards = inFlightCards({}, {}, {c.w}, {}, stalled, kNow, kUS);
         ASSERT_EQ(cards.size(), 1) << c.detail.toStdString();
         EXPECT_EQ(cards[0].id, kTx2);
-        EXPECT_EQ(cards[0].title, c.title) << c.w.amount.toStdString();
+        EXPECT_EQ(cards[0].title, c.title) << c.w.amount;
         EXPECT_EQ(cards[0].progress, "steps");
-        EXPECT_EQ(stepsOf(cards[0]), c.steps) << c.w.status.toStdString();
+        EXPECT_EQ(stepsOf(cards[0]), c.steps) << c.w.status.word().toStdString();
         EXPECT_EQ(cards[0].detail, c.detail);
         EXPECT_EQ(cards[0].quiet, c.quiet ? std::optional(late) : std::nullopt);
         EXPECT_EQ(cards[0].tint, "gold");

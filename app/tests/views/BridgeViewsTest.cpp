@@ -236,12 +236,12 @@ TEST_F(BridgeViews, ListTheDepositsAndWithdrawals)
     Withdrawal sending;
     sending.txid = txid('d');
     sending.to = kOtherAddress;
-    sending.amount = "250000000";
-    sending.status = "sending";
+    sending.amount = 250'000'000;
+    sending.status = PayoutState::sending;
     Withdrawal paid = sending;
     paid.txid = txid('e');
-    paid.amount = "not a number";
-    paid.status = "paid";
+    paid.amount = 0;
+    paid.status = PayoutState::paid;
     paid.pays = "2.4";
     paid.paymentTxid = txid('f');
     testAccess(model).setWithdrawals({sending, paid});

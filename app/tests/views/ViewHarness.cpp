@@ -289,8 +289,8 @@ void ViewHarness::setWithdrawals(QObject *model, const QVariantList &records)
         Withdrawal w;
         w.txid = m.value(QStringLiteral("txid")).toString();
         w.to = m.value(QStringLiteral("to")).toString();
-        w.amount = m.value(QStringLiteral("amount")).toString();
-        w.status = m.value(QStringLiteral("status")).toString();
+        w.amount = koinuOf(m.value(QStringLiteral("amount")));
+        w.status = PayoutStatus::fromWord(m.value(QStringLiteral("status")).toString());
         w.time = referenceSecondsNow();
         if (m.contains(QStringLiteral("pays")))
             w.pays = m.value(QStringLiteral("pays")).toString();
