@@ -144,6 +144,14 @@ Item {
         }
     }
 
+    // The device key was given up for a forgotten password: straight to the restore.
+    Connections {
+        target: banner.model
+        function onRestoreRequested() {
+            banner.restoring = true
+        }
+    }
+
     Loader {
         active: banner.restoring && banner.problem
         sourceComponent: RestoreSheet {

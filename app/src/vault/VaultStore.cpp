@@ -180,15 +180,20 @@ std::string setAsideStamp(VaultTime time)
 const VaultStore &VaultStore::shared()
 {
     static const VaultStore store = [] {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty())
-            base = QDir::homePath();
-        VaultStore made(fs::path(QFile::encodeName(base).toStdString()) / "Orvanta Wallet");
+        VaultStore made(defaultDir());
         made.ensureDir();
         made.recoverQuietly();
         return made;
     }();
     return store;
+}
+
+fs::path VaultStore::defaultDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return fs::path(QFile::encodeName(base).toStdString()) / "Orvanta Wallet";
 }
 
 void VaultStore::ensureDir() const noexcept
@@ -275,7 +280,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
 
     std::unique_ptr<SecureElementKey> enclave;
     try {
-        enclave = SecureElement::current()->openKey(blob, context);
+        enclave = element_->openKey(blob, context);
     } catch (...) {
         throw VaultFailure::fromError(std::current_exception());
     }
@@ -300,7 +305,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
 
 void VaultStore::save(std::string_view hex) const
 {
-    auto element = SecureElement::current();
+    const auto &element = element_;
     if (!element->isAvailable())
         throw VaultError(kNoSecureElementMessage);
     // The secret's buffer wipes itself however this ends.
@@ -362,7 +367,7 @@ SecureString VaultStore::load(std::string_view reason) const
 
 void VaultStore::restore(std::string_view hex, std::string_view reason) const
 {
-    if (!SecureElement::current()->isAvailable())
+    if (!element_->isAvailable())
         throw VaultError(kNoSecureElementMessage);
     std::optional<SecureBytes> secret = dataFromHex(hex);
     if (!secret || secret->size() != kSecretSize)
@@ -382,7 +387,7 @@ void VaultStore::migrate(std::string_view tag, VaultTime time, std::span<const s
 
 void VaultStore::writeNewFiles(std::span<const std::uint8_t> secret) const
 {
-    auto element = SecureElement::current();
+    const auto &element = element_;
     auto access = element->makeAccessControl(kAccessPrivateKeyUsage | kAccessUserPresence);
     if (!access)
         throw VaultError(kCannotProtectMessage);
@@ -402,6 +407,12 @@ void VaultStore::replaceVault(std::string_view tag, const std::function<void()> 
                               const std::function<bool()> &check, VaultTime time) const
 {
     ensureDir();
+    // One replacement at a time on this folder, across threads and processes: from before the new
+    // pair is written until it is moved in (or gone), its names are this replacement's alone. A
+    // second one does not wait for the first, which may wait for the user for long.
+    const files::TryFileLock slot(file(kReplacementLock));
+    if (!slot.locked())
+        throw VaultError(kReplacementBusyMessage);
     {
         const files::FolderLock lock(dir);
         finishReplacementLocked();
@@ -410,11 +421,15 @@ void VaultStore::replaceVault(std::string_view tag, const std::function<void()> 
         deleteQuietly(kNewEnclaveWrap);
     }
     // Writing may ask the user to choose the device password, and the check asks the user:
-    // neither holds the lock.
+    // neither holds the folder's lock.
+    Bytes writtenKey, writtenWrap;
     try {
         writer();
         if (!files::exists(file(kNewWalletKey)) || !files::exists(file(kNewEnclaveWrap)))
             throw VaultError(kNewFilesMissingMessage);
+        // What is checked next, and what alone may be moved in.
+        writtenKey = files::read(file(kNewWalletKey), kMaxFileSize);
+        writtenWrap = files::read(file(kNewEnclaveWrap), kMaxFileSize);
         if (!check())
             throw VaultError(kNewVaultDiffersMessage);
     } catch (...) {
@@ -424,6 +439,17 @@ void VaultStore::replaceVault(std::string_view tag, const std::function<void()> 
     }
 
     const files::FolderLock lock(dir);
+    // Only the files that were written and checked are moved in. Something that changed them
+    // meanwhile (a program that takes no turns) is not this replacement's to move or delete.
+    const auto unchanged = [&](const char *name, const Bytes &written) {
+        try {
+            return files::read(file(name), kMaxFileSize) == written;
+        } catch (...) {
+            return false;
+        }
+    };
+    if (!unchanged(kNewWalletKey, writtenKey) || !unchanged(kNewEnclaveWrap, writtenWrap))
+        throw VaultError(kNewFilesChangedMessage);
     ReplacementRecord record;
     try {
         record.entries = planSetAside(tag, time);
