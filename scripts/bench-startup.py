@@ -23,6 +23,7 @@ within 1.3 times the minimal window's time, its idle memory within 40 MB of the 
 """
 
 import argparse
+import html
 import os
 import pathlib
 import re
@@ -144,12 +145,39 @@ def build(args):
     return binary / "minimal-window"
 
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{folder}/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 class SessionBus:
-    """A private session bus, as a desktop has one (no services on it)."""
+    """A private session bus, as a desktop has one, with no services on it.
+
+    Its configuration is its own: `dbus-daemon --session` would also read the machine's service
+    folders and start whatever is installed there (a notification daemon, the accessibility bus)
+    when the programs ask for it. Its only service folder is an empty temporary one."""
 
     def __init__(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="bench-startup-bus-")
+        folder = pathlib.Path(self.folder.name)
+        (folder / "services").mkdir()
+        config = folder / "bus.conf"
+        config.write_text(BUS_CONFIG.format(folder=html.escape(str(folder))))
         self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+             "--print-address=1"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
         if not self.address:
@@ -158,6 +186,7 @@ class SessionBus:
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
+        self.folder.cleanup()
 
 
 class Xvfb:

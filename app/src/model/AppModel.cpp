@@ -117,7 +117,8 @@ double AppModel::now() const
 
 bool AppModel::stillCurrent(const Context &context) const
 {
-    return serverEpoch_ == context.serverEpoch && address_ == context.address;
+    return serverEpoch_ == context.serverEpoch &&
+           (!context.addressCounts || address_ == context.address);
 }
 
 void AppModel::throwModelGone()
@@ -278,13 +279,13 @@ void AppModel::setDepositAddress(std::optional<QString> value)
 
 void AppModel::setOutgoing(QList<Outgoing> value)
 {
-    outgoing_ = std::move(value);
+    outgoing_.assign(std::move(value));
     emit outgoingChanged();
 }
 
 void AppModel::setWithdrawals(QList<Withdrawal> value)
 {
-    withdrawals_ = std::move(value);
+    withdrawals_.assign(std::move(value));
     emit withdrawalsChanged();
 }
 

@@ -57,6 +57,7 @@
 #include "model/ModelCall.h"
 #include "model/ModelLife.h"
 #include "model/Records.h"
+#include "model/StoredList.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "vault/VaultStore.h"
@@ -78,6 +79,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace orvanta {
 
@@ -141,7 +144,7 @@ public:
     };
 
     // At most this many records of a list are stored.
-    static constexpr qsizetype kMaxStoredRecords = kMaxListRecords;
+    static constexpr qsizetype kMaxStoredRecords = StoredList<Outgoing>::kMaxStored;
 
     static const QUrl &defaultServer();
 
@@ -175,8 +178,8 @@ public:
     const std::optional<VaultFailure::Kind> &vaultProblem() const { return vaultProblem_; }
     const std::optional<PendingPayment> &review() const { return review_; }
     const std::optional<QString> &depositAddress() const { return depositAddress_; }
-    const QList<Outgoing> &outgoing() const { return outgoing_; }
-    const QList<Withdrawal> &withdrawals() const { return withdrawals_; }
+    const QList<Outgoing> &outgoing() const { return outgoing_.records(); }
+    const QList<Withdrawal> &withdrawals() const { return withdrawals_.records(); }
     const std::optional<QMap<QString, QString>> &knownDepositStatus() const
     {
         return knownDepositStatus_;
@@ -300,6 +303,21 @@ private:
     struct Context {
         quint64 serverEpoch;
         std::optional<QString> address;
+        // False for the steps before the address is read: only the server counts.
+        bool addressCounts = true;
+    };
+
+    // How one request that a piece of work awaited ended: the answer or its failure, whether the
+    // model went away meanwhile (then nothing of it may be touched), and whether the server or the
+    // address changed (then the answer belongs to another bridge or wallet).
+    template <typename T>
+    struct Settled {
+        std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+        std::exception_ptr error;
+        bool modelGone = false;
+        bool stale = false;
+
+        bool current() const { return !modelGone && !stale; }
     };
 
     // QML's view of the stored properties.
@@ -338,11 +356,13 @@ private:
     // In flight (AppModelInFlight.cpp).
     QCoro::Task<bool> pollWithdrawals(Context context);
     void postNotification(const QString &title, const QString &body);
-    QString listKey(const char *prefix) const;
     // Removes the records of `txid` that one confirmation made from the lists of `address`: the
     // in-memory lists while it is still the current address, else the stored ones.
     void dropRecords(const QString &txid, const std::optional<QString> &address, bool outgoing,
                      bool withdrawal);
+    template <typename Record>
+    void dropRecord(StoredList<Record> &list, void (AppModel::*changed)(), const QString &txid,
+                    const std::optional<QString> &address);
 
     // Life cycle (AppModelLifecycle.cpp).
     QCoro::Task<QVariant> createWalletTask();
@@ -370,9 +390,21 @@ private:
     QCoro::Task<QVariant> confirmTask(PendingPayment payment);
 
     Context context() const { return {serverEpoch_, address_}; }
+    Context serverContext() const { return {serverEpoch_, address_, false}; }
     bool stillCurrent(const Context &context) const;
     // What an operation raises when the model went away while it waited.
     [[noreturn]] static void throwModelGone();
+
+    // Awaits `request`, keeps its failure, and tells whether the work started under `context` may
+    // still use what came. Both stay the caller's: `request` is the temporary of the caller's
+    // co_await expression and `context` a variable of the caller, so that nothing is copied into
+    // this coroutine from that expression (GCC 12 destroys such copies twice).
+    template <typename T>
+    QCoro::Task<Settled<T>> settle(QCoro::Task<T> &&request, const Context &context);
+    // The answer a payment's preparation goes on with, or what it raises: the model is gone, the
+    // bridge changed, or the request's own failure.
+    template <typename T>
+    static T answerForPayment(Settled<T> &&settled);
 
     Environment environment_;
     std::shared_ptr<ModelLife> life_ = std::make_shared<ModelLife>();
@@ -405,9 +437,43 @@ private:
     std::optional<VaultFailure::Kind> vaultProblem_;
     std::optional<PendingPayment> review_;
     std::optional<QString> depositAddress_;
-    QList<Outgoing> outgoing_;
-    QList<Withdrawal> withdrawals_;
+    StoredList<Outgoing> outgoing_{QStringLiteral("outgoing."), encodeOutgoingList,
+                                   decodeOutgoingList};
+    StoredList<Withdrawal> withdrawals_{QStringLiteral("withdrawals."), encodeWithdrawalList,
+                                        decodeWithdrawalList};
     std::optional<QMap<QString, QString>> knownDepositStatus_;
 };
+
+template <typename T>
+QCoro::Task<AppModel::Settled<T>> AppModel::settle(QCoro::Task<T> &&request, const Context &context)
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    Settled<T> settled;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(request);
+            settled.value.emplace();
+        } else {
+            settled.value = co_await std::move(request);
+        }
+    } catch (...) {
+        settled.error = std::current_exception();
+    }
+    settled.modelGone = life->ended();
+    settled.stale = !settled.modelGone && !stillCurrent(context);
+    co_return settled;
+}
+
+template <typename T>
+T AppModel::answerForPayment(Settled<T> &&settled)
+{
+    if (settled.modelGone)
+        throwModelGone();
+    if (settled.stale)
+        throw CoreError(kBridgeChangedMessage);
+    if (settled.error)
+        std::rethrow_exception(settled.error);
+    return std::move(*settled.value);
+}
 
 } // namespace orvanta

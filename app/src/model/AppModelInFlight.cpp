@@ -7,12 +7,12 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
 
-const char *const kOutgoingPrefix = "outgoing.";
-const char *const kWithdrawalsPrefix = "withdrawals.";
 const QString kCredited = QStringLiteral("credited");
 const QString kPaid = QStringLiteral("paid");
 const QString kSending = QStringLiteral("sending");
@@ -36,110 +36,79 @@ QMap<QString, QString> depositStatuses(const QList<DepositEntry> &deposits)
         deposits, [](const DepositEntry &d) { return std::pair(d.id(), d.status); });
 }
 
-template <typename Record>
-QList<Record> newestStored(const QList<Record> &list)
-{
-    return list.mid(0, AppModel::kMaxStoredRecords);
-}
-
 } // namespace
-
-QString AppModel::listKey(const char *prefix) const
-{
-    return QString::fromLatin1(prefix) + address_.value_or(QString());
-}
 
 void AppModel::loadOutgoing()
 {
-    const std::optional<QByteArray> stored = settings_.data(listKey(kOutgoingPrefix));
-    std::optional<QList<Outgoing>> list = stored ? decodeOutgoingList(*stored) : std::nullopt;
-    setOutgoing(list ? std::move(*list) : QList<Outgoing>());
+    outgoing_.load(settings_, address_);
+    emit outgoingChanged();
 }
 
 void AppModel::loadWithdrawals()
 {
-    const std::optional<QByteArray> stored = settings_.data(listKey(kWithdrawalsPrefix));
-    std::optional<QList<Withdrawal>> list = stored ? decodeWithdrawalList(*stored) : std::nullopt;
-    setWithdrawals(list ? std::move(*list) : QList<Withdrawal>());
+    withdrawals_.load(settings_, address_);
+    emit withdrawalsChanged();
 }
 
 void AppModel::saveOutgoing()
 {
-    settings_.setData(listKey(kOutgoingPrefix), encodeOutgoingList(newestStored(outgoing_)));
+    outgoing_.save(settings_, address_);
 }
 
 void AppModel::saveWithdrawals()
 {
-    settings_.setData(listKey(kWithdrawalsPrefix),
-                      encodeWithdrawalList(newestStored(withdrawals_)));
+    withdrawals_.save(settings_, address_);
 }
 
 void AppModel::recordOutgoing(Outgoing record)
 {
-    outgoing_.removeIf([&](const Outgoing &o) { return o.txid == record.txid; });
-    outgoing_.prepend(std::move(record));
+    outgoing_.record(std::move(record));
     emit outgoingChanged();
     saveOutgoing();
 }
 
 void AppModel::recordWithdrawal(Withdrawal record)
 {
-    withdrawals_.removeIf([&](const Withdrawal &w) { return w.txid == record.txid; });
-    withdrawals_.prepend(std::move(record));
+    withdrawals_.record(std::move(record));
     emit withdrawalsChanged();
     saveWithdrawals();
 }
 
 void AppModel::dropOutgoing(const QString &txid)
 {
-    outgoing_.removeIf([&](const Outgoing &o) { return o.txid == txid; });
-    emit outgoingChanged();
-    saveOutgoing();
+    dropRecord(outgoing_, &AppModel::outgoingChanged, txid, address_);
+}
+
+template <typename Record>
+void AppModel::dropRecord(StoredList<Record> &list, void (AppModel::*changed)(),
+                          const QString &txid, const std::optional<QString> &address)
+{
+    if (address != address_) {
+        // Made for an address that is no longer shown: edit its stored list.
+        list.removeStored(settings_, address, txid);
+        return;
+    }
+    list.remove(txid);
+    emit(this->*changed)();
+    list.save(settings_, address_);
 }
 
 void AppModel::dropRecords(const QString &txid, const std::optional<QString> &address,
                            bool outgoing, bool withdrawal)
 {
-    if (address == address_) {
-        if (outgoing)
-            dropOutgoing(txid);
-        if (withdrawal) {
-            withdrawals_.removeIf([&](const Withdrawal &w) { return w.txid == txid; });
-            emit withdrawalsChanged();
-            saveWithdrawals();
-        }
-        return;
-    }
-    // The records were made for an address that is no longer shown: edit its stored lists.
-    const QString suffix = address.value_or(QString());
-    if (outgoing) {
-        const QString key = QString::fromLatin1(kOutgoingPrefix) + suffix;
-        if (const std::optional<QByteArray> stored = settings_.data(key)) {
-            if (std::optional<QList<Outgoing>> list = decodeOutgoingList(*stored)) {
-                list->removeIf([&](const Outgoing &o) { return o.txid == txid; });
-                settings_.setData(key, encodeOutgoingList(newestStored(*list)));
-            }
-        }
-    }
-    if (withdrawal) {
-        const QString key = QString::fromLatin1(kWithdrawalsPrefix) + suffix;
-        if (const std::optional<QByteArray> stored = settings_.data(key)) {
-            if (std::optional<QList<Withdrawal>> list = decodeWithdrawalList(*stored)) {
-                list->removeIf([&](const Withdrawal &w) { return w.txid == txid; });
-                settings_.setData(key, encodeWithdrawalList(newestStored(*list)));
-            }
-        }
-    }
+    if (outgoing)
+        dropRecord(outgoing_, &AppModel::outgoingChanged, txid, address);
+    if (withdrawal)
+        dropRecord(withdrawals_, &AppModel::withdrawalsChanged, txid, address);
 }
 
 void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &history)
 {
     const auto confirmations = dictionaryKeepingFirst<QHash<QString, qint64>>(
         history, [](const HistoryEntry &h) { return std::pair(h.txid, h.confirmations); });
-    const qsizetype before = outgoing_.size();
     const QString raw = networkRawValue(network);
     const double time = now();
-    outgoing_.removeIf([&](const Outgoing &o) {
+    const qsizetype removed = outgoing_.removeIf([&](const Outgoing &o) {
         if (o.network != raw)
             return false;
         const auto listed = confirmations.constFind(o.txid);
@@ -148,7 +117,7 @@ void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &his
         return time - o.time > 3600.0;
     });
     emit outgoingChanged();
-    if (outgoing_.size() != before)
+    if (removed != 0)
         saveOutgoing();
 }
 
@@ -175,38 +144,34 @@ void AppModel::notifyDeposits()
 
 QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
 {
-    const std::shared_ptr<ModelLife> life = life_;
     // A copy: withdrawals may change while an answer is awaited.
-    const QList<Withdrawal> walk = withdrawals_;
-    for (qsizetype index = 0; index < walk.size(); ++index) {
-        const Withdrawal &entry = walk[index];
+    const QList<Withdrawal> walk = withdrawals_.records();
+    for (const Withdrawal &entry : walk) {
         if (entry.status == kPaid && entry.paymentConfirmations.value_or(0) != 0)
             continue;
-        std::optional<PegOutStatus> answer;
-        try {
-            answer = co_await api_->pegOutStatus(entry.txid);
-        } catch (...) {
-            // Dropped: this withdrawal keeps its state until a later refresh.
-        }
-        if (life->ended() || !stillCurrent(context))
+        // Failures are dropped: this withdrawal keeps its state until a later refresh.
+        Settled<PegOutStatus> answer = co_await settle(api_->pegOutStatus(entry.txid), context);
+        if (!answer.current())
             co_return false;
-        if (!answer)
+        if (!answer.value)
             continue;
 
         Withdrawal updated = entry;
-        updated.status = answer->status == QLatin1String("unknown") && entry.status == kSending
-                             ? kSending
-                             : answer->status;
-        updated.pays = answer->pays;
-        updated.paymentTxid = answer->paymentTxid;
-        updated.paymentConfirmations = answer->paymentConfirmations;
-        if (index < withdrawals_.size() && withdrawals_[index].txid == entry.txid) {
-            withdrawals_[index] = std::move(updated);
+        updated.status =
+            answer.value->status == QLatin1String("unknown") && entry.status == kSending
+                ? kSending
+                : answer.value->status;
+        updated.pays = answer.value->pays;
+        updated.paymentTxid = answer.value->paymentTxid;
+        updated.paymentConfirmations = answer.value->paymentConfirmations;
+        // Found by its txid: records made while the answer was awaited shift the indexes.
+        if (Withdrawal *stored = withdrawals_.find(entry.txid)) {
+            *stored = std::move(updated);
             emit withdrawalsChanged();
         }
-        if (answer->status == kPaid && entry.status != kPaid) {
+        if (answer.value->status == kPaid && entry.status != kPaid) {
             postNotification(QStringLiteral("Withdrawal paid"),
-                             orvanta::displayAmount(answer->pays.value_or(QString())) +
+                             orvanta::displayAmount(answer.value->pays.value_or(QString())) +
                                  QStringLiteral(" DOGE is on its way to ") + entry.to.left(8) +
                                  QStringLiteral("\u2026 on Dogecoin."));
         }

@@ -108,20 +108,9 @@ QCoro::Task<QVariant> AppModel::prepareMoveInTask(QString amount)
                         QStringLiteral(" DOGE; a larger one is held for a refund."));
 
     const QString expected = CoreClient::depositAddress(address, info.signers);
-    std::optional<QString> offered;
-    std::exception_ptr error;
-    try {
-        offered = co_await api_->depositAddress(address);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (life->ended())
-        throwModelGone();
-    if (!stillCurrent(started))
-        throw CoreError(kBridgeChangedMessage);
-    if (error)
-        std::rethrow_exception(error);
-    if (*offered != expected)
+    Settled<QString> answer = co_await settle(api_->depositAddress(address), started);
+    const QString offered = answerForPayment(std::move(answer));
+    if (offered != expected)
         throw CoreError(QStringLiteral("The bridge gave a deposit address that doesn't match the "
                                        "peg signers, so nothing was sent."));
     setDepositAddress(expected);
@@ -167,7 +156,6 @@ QCoro::Task<PendingPayment> AppModel::preparePayment(PendingPayment::Kind kind, 
                                                      std::optional<QString> withdrawalTo,
                                                      Context started)
 {
-    const std::shared_ptr<ModelLife> life = life_;
     if (!stillCurrent(started))
         throw CoreError(kBridgeChangedMessage);
     const std::optional<AddressView> &view = network == Network::dogecoin ? doge_ : vm_;
@@ -180,7 +168,7 @@ QCoro::Task<PendingPayment> AppModel::preparePayment(PendingPayment::Kind kind, 
     // outpoint is offered once, as the view first lists it.
     QSet<QString> spent;
     const QString raw = networkRawValue(network);
-    for (const Outgoing &o : outgoing_) {
+    for (const Outgoing &o : outgoing_.records()) {
         if (o.network == raw)
             spent.unite(QSet<QString>(o.spent.begin(), o.spent.end()));
     }
@@ -199,20 +187,8 @@ QCoro::Task<PendingPayment> AppModel::preparePayment(PendingPayment::Kind kind, 
     for (const Utxo &utxo : offered) {
         if (rawTxs.contains(utxo.txid))
             continue;
-        std::optional<QString> hex;
-        std::exception_ptr error;
-        try {
-            hex = co_await api_->rawTransaction(utxo.txid, network);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (life->ended())
-            throwModelGone();
-        if (!stillCurrent(started))
-            throw CoreError(kBridgeChangedMessage);
-        if (error)
-            std::rethrow_exception(error);
-        rawTxs.insert(utxo.txid, *hex);
+        Settled<QString> hex = co_await settle(api_->rawTransaction(utxo.txid, network), started);
+        rawTxs.insert(utxo.txid, answerForPayment(std::move(hex)));
     }
 
     PendingPayment payment;
@@ -265,12 +241,8 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         throw CoreError(kMismatch);
 
     // What this confirmation adds, as against records of an earlier one of the same transaction.
-    const bool newOutgoing = std::none_of(outgoing_.begin(), outgoing_.end(),
-                                          [&](const Outgoing &o) { return o.txid == built.txid; });
-    const bool newWithdrawal =
-        payment.withdrawalTo &&
-        std::none_of(withdrawals_.begin(), withdrawals_.end(),
-                     [&](const Withdrawal &w) { return w.txid == built.txid; });
+    const bool newOutgoing = !outgoing_.contains(built.txid);
+    const bool newWithdrawal = payment.withdrawalTo && !withdrawals_.contains(built.txid);
     const double time = now();
     if (payment.withdrawalTo) {
         Withdrawal withdrawal;
@@ -301,21 +273,17 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         throw CoreError(kNotSaved);
     }
 
-    std::optional<QString> returned;
-    std::exception_ptr error;
-    try {
-        returned = co_await api_->broadcast(built.hex, payment.network);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (life->ended()) {
-        if (error)
-            std::rethrow_exception(error);
+    // Whatever the server or address now, the answer is this broadcast's.
+    const Context sent = context();
+    Settled<QString> returned = co_await settle(api_->broadcast(built.hex, payment.network), sent);
+    if (returned.modelGone) {
+        if (returned.error)
+            std::rethrow_exception(returned.error);
         throwModelGone();
     }
-    if (error) {
+    if (returned.error) {
         try {
-            std::rethrow_exception(error);
+            std::rethrow_exception(returned.error);
         } catch (const APIError &refusal) {
             if (refusal.status == 400) {
                 // Refused: no network holds it. Drop only what this confirmation recorded.
@@ -325,8 +293,8 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
             throw;
         }
     }
-    if (*returned != built.txid)
-        throw CoreError(QStringLiteral("The bridge reported transaction ") + *returned +
+    if (*returned.value != built.txid)
+        throw CoreError(QStringLiteral("The bridge reported transaction ") + *returned.value +
                         QStringLiteral(", but this wallet signed ") + built.txid +
                         QLatin1Char('.'));
     refreshSoon();

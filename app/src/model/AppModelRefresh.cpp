@@ -17,26 +17,15 @@ const QString kCatchingUpNote =
     QStringLiteral("Shows once the bridge's Dogecoin node has caught up.");
 const QString kCantLoadNote = QStringLiteral("Can't load your Dogecoin balance: ");
 
-// The HTTP status of a bridge failure; 0 when no answer came or it was no APIError.
-qint64 statusOf(const std::exception_ptr &error)
+// The HTTP status of a bridge failure; none when no answer came or it was no APIError.
+std::optional<qint64> apiStatusOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
         return e.status;
     } catch (...) {
-        return 0;
-    }
-}
-
-bool isApiError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &) {
-        return true;
-    } catch (...) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -64,93 +53,64 @@ QCoro::Task<> AppModel::coalescedRefresh()
 
 QCoro::Task<> AppModel::refresh()
 {
-    const std::shared_ptr<ModelLife> life = life_;
-    const quint64 epoch = serverEpoch_;
-    const auto sameServer = [&] { return !life->ended() && serverEpoch_ == epoch; };
+    // The bridge's parameters and status belong to the server alone.
+    const Context server = serverContext();
 
     if (!info_) {
-        std::optional<BridgeInfo> info;
-        std::exception_ptr error;
-        try {
-            info = co_await api_->info();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (!sameServer())
+        Settled<BridgeInfo> info = co_await settle(api_->info(), server);
+        if (!info.current())
             co_return;
-        if (error) {
-            setConnectionError(errorText(error));
+        if (info.error) {
+            setConnectionError(errorText(info.error));
             co_return;
         }
-        setInfo(std::move(info));
+        setInfo(std::move(info.value));
     }
 
-    {
-        std::optional<BridgeStatus> status;
-        std::exception_ptr error;
-        try {
-            status = co_await api_->status();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (!sameServer())
-            co_return;
-        if (error) {
-            setConnectionError(errorText(error));
-            co_return;
-        }
-        setStatus(std::move(status));
-        setConnectionError(std::nullopt);
+    Settled<BridgeStatus> status = co_await settle(api_->status(), server);
+    if (!status.current())
+        co_return;
+    if (status.error) {
+        setConnectionError(errorText(status.error));
+        co_return;
     }
+    setStatus(std::move(status.value));
+    setConnectionError(std::nullopt);
 
     if (!address_)
         co_return;
-    const Context context{epoch, address_};
+    const Context wallet = context();
     const QString address = *address_;
-    const auto current = [&] { return !life->ended() && stillCurrent(context); };
 
-    {
-        std::optional<AddressView> view;
-        try {
-            view = co_await api_->addressView(address, Network::orvanta);
-        } catch (...) {
-            // Dropped: vm keeps its value and Orvanta is not reconciled this time.
-        }
-        if (!current())
-            co_return;
-        if (view) {
-            setVm(std::move(view));
-            reconcileOutgoing(Network::orvanta, vm_->history);
-        }
+    // A failure is dropped: vm keeps its value and Orvanta is not reconciled this time.
+    Settled<AddressView> view =
+        co_await settle(api_->addressView(address, Network::orvanta), wallet);
+    if (!view.current())
+        co_return;
+    if (view.value) {
+        setVm(std::move(view.value));
+        reconcileOutgoing(Network::orvanta, vm_->history);
     }
 
-    if (!co_await refreshDogecoin(context))
+    if (!co_await refreshDogecoin(wallet))
         co_return;
     if (doge_)
         reconcileOutgoing(Network::dogecoin, doge_->history);
 
-    {
-        std::optional<QList<DepositEntry>> deposits;
-        try {
-            deposits = co_await api_->deposits(address);
-        } catch (...) {
-            // Dropped: deposits keep their value and nothing is notified.
-        }
-        if (!current())
-            co_return;
-        if (deposits) {
-            setDeposits(std::move(*deposits));
-            notifyDeposits();
-        }
+    // A failure is dropped: deposits keep their value and nothing is notified.
+    Settled<QList<DepositEntry>> deposits = co_await settle(api_->deposits(address), wallet);
+    if (!deposits.current())
+        co_return;
+    if (deposits.value) {
+        setDeposits(std::move(*deposits.value));
+        notifyDeposits();
     }
 
-    co_await pollWithdrawals(context);
+    co_await pollWithdrawals(wallet);
 }
 
 QCoro::Task<bool> AppModel::refreshDogecoin(Context context)
 {
-    const std::shared_ptr<ModelLife> life = life_;
-    const auto current = [&] { return !life->ended() && stillCurrent(context); };
     const QString address = *context.address;
 
     if (!info_ || !info_->dogeWallet.value_or(false)) {
@@ -158,43 +118,33 @@ QCoro::Task<bool> AppModel::refreshDogecoin(Context context)
         co_return true;
     }
 
-    std::optional<AddressView> view;
-    std::exception_ptr error;
-    try {
-        view = co_await api_->addressView(address, Network::dogecoin);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!current())
+    Settled<AddressView> view =
+        co_await settle(api_->addressView(address, Network::dogecoin), context);
+    if (!view.current())
         co_return false;
-    if (view) {
-        setDoge(std::move(view));
+    if (view.value) {
+        setDoge(std::move(view.value));
         setDogeNote(std::nullopt);
         co_return true;
     }
 
-    const qint64 status = statusOf(error);
-    if (isApiError(error) && status == 404) {
-        // The bridge does not watch this address yet: ask it to, then look once more.
-        try {
-            co_await api_->watchDogecoinAddress(address);
-        } catch (...) {
-        }
-        if (!current())
+    const std::optional<qint64> status = apiStatusOf(view.error);
+    if (status == 404) {
+        // The bridge does not watch this address yet: ask it to, then look once more. Failures of
+        // both are dropped.
+        Settled<void> watched = co_await settle(api_->watchDogecoinAddress(address), context);
+        if (!watched.current())
             co_return false;
-        std::optional<AddressView> second;
-        try {
-            second = co_await api_->addressView(address, Network::dogecoin);
-        } catch (...) {
-        }
-        if (!current())
+        Settled<AddressView> second =
+            co_await settle(api_->addressView(address, Network::dogecoin), context);
+        if (!second.current())
             co_return false;
-        setDoge(std::move(second));
+        setDoge(std::move(second.value));
         setDogeNote(doge_ ? std::nullopt : std::optional<QString>(kWatchingNote));
-    } else if (isApiError(error) && status == 503) {
+    } else if (status == 503) {
         setDogeNote(kCatchingUpNote);
     } else {
-        setDogeNote(kCantLoadNote + errorText(error));
+        setDogeNote(kCantLoadNote + errorText(view.error));
     }
     co_return true;
 }
@@ -204,17 +154,13 @@ QCoro::Task<> AppModel::pollLoop()
     const std::shared_ptr<ModelLife> life = life_;
     while (!life->ended()) {
         if (streaming_) {
-            // The stream announces changes; only the status is fetched here.
-            const quint64 epoch = serverEpoch_;
-            std::optional<BridgeStatus> status;
-            try {
-                status = co_await api_->status();
-            } catch (...) {
-            }
-            if (life->ended())
+            // The stream announces changes; only the status is fetched here, a failure dropped.
+            const Context server = serverContext();
+            Settled<BridgeStatus> status = co_await settle(api_->status(), server);
+            if (status.modelGone)
                 co_return;
-            if (status && serverEpoch_ == epoch)
-                setStatus(std::move(status));
+            if (status.value && !status.stale)
+                setStatus(std::move(status.value));
         } else {
             co_await coalescedRefresh();
             if (life->ended())

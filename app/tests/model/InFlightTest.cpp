@@ -271,24 +271,37 @@ TEST_F(InFlight, WithdrawalPolling)
     }
 }
 
-TEST_F(InFlight, AnAnswerForAnEntryThatMovedIsNotStoredAtItsOldPlace)
+TEST_F(InFlight, AnAnswerIsStoredWithItsWithdrawalAfterThePaymentsRecordedMeanwhile)
 {
-    serveWallet();
+    const QString address = serveWallet();
     AppModel &model = walletModel();
     model.setWithdrawals({withdrawal(txid('1'), "sending")});
     state.override("GET", path("api/pegout/", txid('1')), Answer::held());
     const ModelCall running = model.requestRefresh();
     ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
 
-    // A new withdrawal arrives at the front meanwhile.
+    // Two withdrawals are recorded at the front while the answer is on its way.
     model.recordWithdrawal(withdrawal(txid('2'), "sending"));
+    model.recordWithdrawal(withdrawal(txid('3'), "queued"));
     bridge.releaseHeld(Answer::json(200, R"({"status":"paid","pays":"1"})"));
     EXPECT_TRUE(await(running).ok());
-    ASSERT_EQ(model.withdrawals().size(), 2);
-    EXPECT_EQ(model.withdrawals()[0].txid, txid('2'));
-    EXPECT_EQ(model.withdrawals()[0].status, "sending");
-    EXPECT_EQ(model.withdrawals()[1].status, "sending") << "not written back at a shifted index";
-    EXPECT_EQ(notifier->posted.size(), 1) << "the payout is told all the same";
+
+    const auto check = [&](const QList<Withdrawal> &list) {
+        ASSERT_EQ(list.size(), 3);
+        EXPECT_EQ(list[0].txid, txid('3'));
+        EXPECT_EQ(list[0].status, "queued");
+        EXPECT_EQ(list[1].txid, txid('2'));
+        EXPECT_EQ(list[1].status, "sending");
+        EXPECT_EQ(list[2].txid, txid('1'));
+        EXPECT_EQ(list[2].status, "paid")
+            << "the answer belongs to the withdrawal it was asked for";
+        EXPECT_EQ(list[2].pays, QString("1"));
+    };
+    check(model.withdrawals());
+    const auto saved = decodeWithdrawalList(stored("withdrawals." + address));
+    ASSERT_TRUE(saved);
+    check(*saved);
+    EXPECT_EQ(notifier->posted.size(), 1);
 }
 
 TEST_F(InFlight, NotificationsReachTheDesktopServiceOverDBus)

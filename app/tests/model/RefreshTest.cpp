@@ -9,7 +9,33 @@ using Answer = FakeBridge::Answer;
 
 namespace {
 
-class Refresh : public ModelFixture {};
+class Refresh : public ModelFixture {
+protected:
+    // The requests the bridge received since clearRequests, as "METHOD path", leaving out the
+    // event stream's, which reconnects on its own.
+    QStringList asked() const
+    {
+        QStringList list;
+        for (const FakeBridge::Request &request : bridge.requests()) {
+            const QByteArray path = request.target.mid(1);
+            if (path != "api/events")
+                list.append(QString::fromLatin1(request.method + ' ' + path));
+        }
+        return list;
+    }
+};
+
+Outgoing inFlight(const QString &txid, const char *network, double time)
+{
+    Outgoing o;
+    o.txid = txid;
+    o.network = QString::fromLatin1(network);
+    o.kind = "send";
+    o.to = kOtherAddress;
+    o.amount = 100;
+    o.time = time;
+    return o;
+}
 
 } // namespace
 
@@ -271,4 +297,101 @@ TEST_F(Refresh, ARefreshThatOutlivesItsAddressStoresNothingMore)
     EXPECT_TRUE(model.deposits().isEmpty());
     EXPECT_FALSE(model.knownDepositStatus());
     EXPECT_EQ(state.count("GET", "api/deposits/"), deposits);
+}
+
+TEST_F(Refresh, AFailingAddressStepKeepsItsDataAndTheRefreshGoesOn)
+{
+    const QString orvantaTxid(64, '1');
+    const QString dogecoinTxid(64, '2');
+    const QString withdrawalTxid(64, '3');
+    const QString depositTxid(64, '4');
+    struct Case {
+        const char *name;
+        QByteArray failing; // the request answered with an error
+        bool vmReplaced;
+        bool depositsReplaced;
+    };
+    const Case cases[] = {
+        {"the Orvanta address view fails", "api/address/", false, true},
+        {"the deposits fail", "api/deposits/", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString address = serveWallet();
+        state.deposits.insert(address, QJsonArray{depositJson(depositTxid, 0, "10", "pending")});
+        AppModel &model = walletModel();
+        ASSERT_TRUE(model.vm());
+        ASSERT_EQ(model.deposits().size(), 1);
+        const auto knownBefore = model.knownDepositStatus();
+
+        // An hour and more old and listed nowhere: a reconciliation of its network removes it.
+        const double old = *clock - 7200;
+        model.setOutgoing(
+            {inFlight(orvantaTxid, "orvanta", old), inFlight(dogecoinTxid, "dogecoin", old)});
+        Withdrawal sending;
+        sending.txid = withdrawalTxid;
+        sending.to = kReserveAddress;
+        sending.status = "sending";
+        model.setWithdrawals({sending});
+        state.pegOuts.insert(withdrawalTxid, QJsonObject{{"status", "queued"}});
+        // What the bridge would answer now: a newer view, and the deposit credited.
+        QJsonObject later = viewJson(address);
+        later.insert("confirmed", "42");
+        state.orvantaViews.insert(address, later);
+        state.deposits.insert(address,
+                              QJsonArray{depositJson(depositTxid, 0, "10", "credited", "9.5")});
+        state.override("GET", path(c.failing.constData(), address),
+                       Answer::json(500, R"({"error":"down"})"));
+
+        bridge.clearRequests();
+        EXPECT_TRUE(await(model.requestRefresh()).ok());
+        EXPECT_EQ(asked(), QStringList({"GET api/status", "GET " + path("api/address/", address),
+                                        "GET " + path("api/doge/address/", address),
+                                        "GET " + path("api/deposits/", address),
+                                        "GET " + path("api/pegout/", withdrawalTxid)}))
+            << "every step runs, withdrawals are polled";
+
+        ASSERT_TRUE(model.vm());
+        EXPECT_EQ(model.vm()->confirmed, c.vmReplaced ? "42" : "1");
+        QStringList left;
+        for (const Outgoing &o : model.outgoing())
+            left.append(o.txid);
+        EXPECT_EQ(left, c.vmReplaced ? QStringList() : QStringList{orvantaTxid})
+            << "Orvanta is reconciled only against a view that came; Dogecoin always is";
+
+        ASSERT_EQ(model.deposits().size(), 1);
+        EXPECT_EQ(model.deposits()[0].status, c.depositsReplaced ? "credited" : "pending");
+        EXPECT_EQ(notifier->posted.size(), c.depositsReplaced ? 1 : 0);
+        if (!c.depositsReplaced) {
+            EXPECT_EQ(model.knownDepositStatus(), knownBefore);
+        }
+        ASSERT_EQ(model.withdrawals().size(), 1);
+        EXPECT_EQ(model.withdrawals()[0].status, "queued");
+
+        destroyModel(model);
+        std::filesystem::remove_all(vaultDir());
+        state.removeOverride("GET", path(c.failing.constData(), address));
+        notifier->posted.clear();
+    }
+}
+
+TEST_F(Refresh, AFailingInfoRequestSetsTheConnectionErrorAndFetchesNothingElse)
+{
+    serveWallet();
+    AppModel &model = walletModel();
+    ASSERT_TRUE(model.info());
+    ASSERT_FALSE(model.connectionError());
+    const QJsonObject statusBefore = statusJson();
+    state.status = statusJson(101, 5001);
+    state.override("GET", "api/info", Answer::json(500, R"({"error":"info is down"})"));
+
+    bridge.clearRequests();
+    // Forgets the bridge parameters: the refresh asks for them first.
+    EXPECT_TRUE(await(model.setServer(bridge.url())).ok());
+    EXPECT_EQ(asked(), QStringList{"GET api/info"});
+    EXPECT_EQ(model.connectionError(), QString("info is down"));
+    EXPECT_FALSE(model.info());
+    ASSERT_TRUE(model.status());
+    EXPECT_EQ(model.status()->orvantaHeight, statusBefore.value("orvantaHeight").toInteger())
+        << "the status of before stays";
 }

@@ -1,8 +1,9 @@
 // Appearance follows the desktop's colour scheme and its animation setting as the XDG desktop
-// portal states them, read and watched over D-Bus: a private dbus-daemon with a stand-in portal
+// portal states them, read and watched over D-Bus: a private session bus with a stand-in portal
 // registered on it.
 
 #include "platform/Appearance.h"
+#include "support/DBusSession.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -10,9 +11,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,36 +81,12 @@ QPalette darkPalette()
     return dark;
 }
 
-// A session bus of our own, gone with the fixture.
+// A session bus of our own (activating nothing of the machine), gone with the fixture.
 class AppearanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-             QStringLiteral("--print-address=1"),
-             QStringLiteral("--address=unix:path=") + dir.filePath(QStringLiteral("bus"))});
-        ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon is missing";
-        ASSERT_TRUE(daemon.waitForReadyRead(10000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-    }
+    void TearDown() override { QGuiApplication::setPalette(QPalette()); }
 
-    void TearDown() override
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("app"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-        daemon.terminate();
-        daemon.waitForFinished();
-        QGuiApplication::setPalette(QPalette());
-    }
-
-    QDBusConnection connect(const QString &name)
-    {
-        return QDBusConnection::connectToBus(address, name);
-    }
+    QDBusConnection connect(const QString &name) { return bus.connect(name); }
 
     // Puts the stand-in portal on the bus.
     void startPortal()
@@ -135,9 +110,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads >= reads; }, 5000));
     }
 
-    QTemporaryDir dir;
-    QProcess daemon;
-    QString address;
+    dbustest::SessionBus bus;
     FakePortal portal;
 };
 

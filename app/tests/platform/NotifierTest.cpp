@@ -34,10 +34,12 @@ TEST(DesktopNotifier, SendsTitleBodyApplicationAndSound)
 TEST(DesktopNotifier, AMissingOrRefusingServiceIsIgnored)
 {
     dbustest::SessionBus bus;
-    DesktopNotifier notifier(bus.connect("wallet"));
-    // Nobody serves notifications yet: the bus answers with an error, which is dropped.
+    const QDBusConnection wallet = bus.connect("wallet");
+    DesktopNotifier notifier(wallet);
+    // Nobody serves notifications yet: the bus answers with an error, which is dropped. Once the
+    // bus has handled the call, the service below cannot receive it any more.
     notifier.post("Deposit credited", "1 DOGE is in your Orvanta balance.");
-    QTest::qWait(100);
+    ASSERT_TRUE(dbustest::SessionBus::flush(wallet));
 
     dbustest::NotificationService service;
     service.refuse = true;
@@ -50,6 +52,21 @@ TEST(DesktopNotifier, AMissingOrRefusingServiceIsIgnored)
     notifier.post("Deposit credited", "3 DOGE is in your Orvanta balance.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.received.size() == 2; }, 10'000));
     EXPECT_EQ(service.received[1].body, "3 DOGE is in your Orvanta balance.");
+    EXPECT_EQ(service.received[0].body, "2 DOGE is in your Orvanta balance.");
+}
+
+// The tests' bus starts none of the machine's session services (a notification daemon, the
+// accessibility bus), whatever is installed: only the bus itself can be activated on it.
+TEST(TestSessionBus, OffersNothingOfTheMachineToActivate)
+{
+    dbustest::SessionBus bus;
+    const QDBusConnection connection = bus.connect("client");
+    ASSERT_TRUE(connection.isConnected());
+    const QDBusMessage answer = connection.call(
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "ListActivatableNames"));
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(answer.arguments().value(0).toStringList(), QStringList{"org.freedesktop.DBus"});
 }
 
 TEST(DesktopNotifier, NoBusAtAllIsIgnored)

@@ -232,8 +232,12 @@ public:
                            dir_.filePath(QStringLiteral("state")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // No desktop services: notifications and the appearance have nobody to ask.
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // No desktop services: notifications and the appearance have nobody to ask. The session
+        // bus is named, at a path where nothing listens: without the variable, D-Bus would look
+        // for one in the runtime folder and then start one for the X display (dbus-launch), with
+        // the machine's services on it.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus")));
         return environment;
     }
 

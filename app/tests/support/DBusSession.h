@@ -1,13 +1,21 @@
 #pragma once
-// A private D-Bus session bus for a test (dbus-daemon --session on a socket in a temporary folder)
-// and a notification service on it that records every Notify call, as the desktop's
-// org.freedesktop.Notifications would receive it.
+// A private D-Bus session bus for a test and a notification service on it that records every Notify
+// call, as the desktop's org.freedesktop.Notifications would receive it.
+//
+// The bus is a dbus-daemon with a configuration of its own, not `--session`: the standard session
+// configuration also reads the machine's service folders (/usr/share/dbus-1/services, those under
+// the XDG data folders) and /etc/dbus-1/session.d, so a call to a name that nobody on the bus owns
+// would start activating the machine's notification daemon (or any other service installed there)
+// and be held for it. Here the only service folder is an empty temporary one: such a call is
+// answered at once with an error, on every machine.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,14 +25,47 @@
 
 namespace dbustest {
 
+// The configuration of a session bus that listens in `folder` and activates nothing: its one
+// service folder, `folder`/services, is empty. Anyone of this user may connect, own any name and
+// send to anyone, as on a desktop's session bus.
+inline QByteArray isolatedBusConfig(const QString &folder)
+{
+    const QByteArray path = QDir(folder).absolutePath().toHtmlEscaped().toUtf8();
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <keep_umask/>\n"
+           "  <listen>unix:dir=" +
+           path +
+           "</listen>\n"
+           "  <auth>EXTERNAL</auth>\n"
+           "  <servicedir>" +
+           path +
+           "/services</servicedir>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
+}
+
 class SessionBus {
 public:
     SessionBus()
     {
+        if (!folder_.isValid() || !QDir(folder_.path()).mkpath(QStringLiteral("services")))
+            throw std::runtime_error("no temporary folder for the bus");
+        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) || file.write(isolatedBusConfig(folder_.path())) < 0 ||
+            !file.flush())
+            throw std::runtime_error("could not write the bus configuration");
+        file.close();
         daemon_.setProgram(QStringLiteral("dbus-daemon"));
-        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                              QStringLiteral("--address=unix:tmpdir=") + folder_.path()});
+        daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         daemon_.start();
         if (!daemon_.waitForStarted(10'000))
             throw std::runtime_error("dbus-daemon did not start");
@@ -38,8 +79,11 @@ public:
     {
         for (const QString &name : names_)
             QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(10'000);
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(10'000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(10'000);
+        }
     }
     SessionBus(const SessionBus &) = delete;
     SessionBus &operator=(const SessionBus &) = delete;
@@ -51,6 +95,15 @@ public:
     {
         names_.append(name);
         return QDBusConnection::connectToBus(address_, name);
+    }
+
+    // Returns once the bus has handled every message that `connection` sent before: a bus handles
+    // the messages of one connection in order, so its answer to a call sent now comes after.
+    static bool flush(const QDBusConnection &connection)
+    {
+        return connection.interface()
+            ->serviceOwner(QStringLiteral("org.freedesktop.DBus"))
+            .isValid();
     }
 
 private:
