@@ -1,22 +1,37 @@
 import QtQuick
 import Orvanta
 
-// The device-password prompt while a new password is chosen.
+// The device-password prompt: while a new password is chosen ("choose"), asked again after a
+// wrong one with the way out of a forgotten one ("forgotten"), and that way out's confirmation
+// ("recover").
 Item {
+    id: shot
+    property string variant: "choose"
+
     QtObject {
         id: prompt
         property bool active: false
-        property bool choosing: true
-        property string reason: "Choose the password that protects the wallet's key on this computer. You type it whenever the key is used."
+        property bool choosing: shot.variant === "choose"
+        property bool passwordRejected: shot.variant !== "choose"
+        readonly property int minimumLength: 8
+        property string reason: shot.variant === "choose"
+            ? "Choose a device password. It protects the wallet key on this computer; you will type it each time the key is used."
+            : "show your wallet key"
         function submit(password) {}
         function submitField(field) {}
         function clearField(field) { field.clear() }
         function sameText(field, other) { return true }
+        function longEnough(field) { return field.length >= minimumLength }
         function cancel() {}
+        function recover() {}
     }
 
     PresenceDialog {
+        id: dialog
         prompt: prompt
-        Component.onCompleted: prompt.active = true
+        Component.onCompleted: {
+            prompt.active = true
+            dialog.confirmingRecovery = shot.variant === "recover"
+        }
     }
 }
