@@ -65,13 +65,14 @@ Item {
         RowLayout {
             spacing: 24
             Rectangle {
-                implicitWidth: 224
-                implicitHeight: 224
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: code.implicitWidth
+                implicitHeight: code.implicitHeight
                 radius: 6
                 color: "white"
                 QRCodeView {
+                    id: code
                     anchors.fill: parent
-                    anchors.margins: 12
                     text: "DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L"
                 }
             }

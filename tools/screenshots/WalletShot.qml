@@ -41,7 +41,7 @@ Item {
         if (variant === "paused") {
             const status = harness.status()
             status.dogecoinSync = { headers: 5200000, progress: 0.4567, syncing: true }
-            status.paused = { reason: "Signers are rotating keys." }
+            status.paused = { reason: "Signers are rotating keys" }
             harness.setStatus(status)
         }
         const first = harness.makeModel()

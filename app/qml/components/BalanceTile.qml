@@ -32,10 +32,13 @@ Card {
     Accessible.role: Accessible.Grouping
     Accessible.name: title
 
+    // Rows of fixed heights, packed at the top: the title, the amount and the note start on the
+    // same lines in both tiles, whatever the coin, the amount's size or a note that wraps.
     ColumnLayout {
         spacing: 4
 
         RowLayout {
+            Layout.preferredHeight: Math.max(18, titleLabel.implicitHeight)
             spacing: 6
 
             DogecoinCoin {
@@ -44,6 +47,7 @@ Card {
                 Layout.preferredHeight: 18
             }
             StyledText {
+                id: titleLabel
                 objectName: "title"
                 text: tile.title
                 textStyle: "headline"
@@ -51,38 +55,78 @@ Card {
             }
         }
 
-        RowLayout {
+        // The amount and "DOGE" on one baseline, always where the full-size digits put it, so that
+        // a smaller amount (or the placeholder) does not move the rows below.
+        Item {
             id: amountRow
-            spacing: 6
+            Layout.fillWidth: true
+            Layout.preferredHeight: fullSize.height
+            implicitWidth: (fullSize.font, fullSize.advanceWidth(tile.amountText)) + gap
+                           + dogeLabel.implicitWidth
 
-            // The amount's width at full size, against the room the card has for it (the card is
+            readonly property real gap: 6
+            readonly property real baselineY: fullSize.ascent
+
+            // The amount's font at full size, against the room the card has for it (the card is
             // sized by its parent, not by this row).
-            TextMetrics {
+            FontMetrics {
                 id: fullSize
-                text: tile.amountText
-                font.family: amountLabel.font.family
+                font.family: Theme.monoFamily
                 font.pointSize: Theme.scaled(30)
                 font.bold: true
             }
-            readonly property real room: tile.availableWidth - dogeLabel.implicitWidth - spacing
-            readonly property real fit: Math.min(1, room / Math.max(1, fullSize.advanceWidth))
+            readonly property real room: tile.availableWidth - dogeLabel.implicitWidth - gap
+            readonly property real fit:
+                Math.min(1, room / Math.max(1, (fullSize.font, fullSize.advanceWidth(tile.amountText))))
 
             RollingNumber {
                 id: amountLabel
                 objectName: "amount"
-                Layout.alignment: Qt.AlignBaseline
+                y: amountRow.baselineY - baselineOffset
                 text: tile.amountText
-                // The fixed-width font draws its ellipsis as three specks.
-                font.family: tile.amountText === "\u2026" ? Theme.uiFont.family : Theme.monoFamily
+                font.family: Theme.monoFamily
                 font.pointSize: Theme.scaled(30) * Math.max(0.1, amountRow.fit)
                 font.bold: true
                 color: Theme.text
+                // The fixed-width font draws its ellipsis as three specks on the baseline: the
+                // placeholder draws its own dots instead.
+                opacity: placeholder.visible ? 0 : 1
+            }
+            // "…" while the amount is not known: three dots across the character's cell, half-way
+            // up the digits, in the digits' colour.
+            Row {
+                id: placeholder
+                objectName: "placeholder"
+                visible: tile.amountText === "\u2026"
+                readonly property real digitHeight: digit.tightBoundingRect.height
+                readonly property real dot: Math.max(2, Math.round(digitHeight * 0.24))
+                x: amountLabel.x + (amountLabel.width - width) / 2
+                y: Math.round(amountRow.baselineY - digitHeight / 2 - dot / 2)
+                spacing: Math.round(dot * 0.7)
+                Accessible.ignored: true
+
+                TextMetrics {
+                    id: digit
+                    font: amountLabel.font
+                    text: "0"
+                }
+                Repeater {
+                    model: 3
+                    Rectangle {
+                        width: placeholder.dot
+                        height: placeholder.dot
+                        radius: placeholder.dot / 2
+                        color: Theme.text
+                    }
+                }
             }
             StyledText {
                 id: dogeLabel
-                Layout.alignment: Qt.AlignBaseline
+                x: amountLabel.x + amountLabel.width + amountRow.gap
+                y: amountRow.baselineY - baselineOffset
                 text: "DOGE"
                 color: Theme.slate
+                wrapMode: Text.NoWrap
             }
         }
 
@@ -92,6 +136,11 @@ Card {
             text: tile.noteText
             textStyle: "callout"
             color: Theme.slate
+        }
+
+        // What a taller neighbour adds to this tile's height stays below the note.
+        Item {
+            Layout.fillHeight: true
         }
     }
 }

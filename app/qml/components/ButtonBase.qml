@@ -37,7 +37,10 @@ T.Button {
     font.weight: Font.Medium
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    opacity: enabled ? 1 : 0.45
+    // A disabled button fades, its label still readable (at least 3:1 against what is behind it in
+    // both appearances); a look with a coloured fill draws its own disabled colours instead.
+    property real disabledOpacity: 0.6
+    opacity: enabled ? 1 : disabledOpacity
 
     Accessible.role: Accessible.Button
     Accessible.name: text

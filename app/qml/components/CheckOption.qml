@@ -16,7 +16,7 @@ T.CheckBox {
     hoverEnabled: true
     font.family: Theme.uiFont.family
     font.pointSize: Theme.body
-    opacity: enabled ? 1 : 0.45
+    opacity: enabled ? 1 : 0.6
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: text

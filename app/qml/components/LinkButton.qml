@@ -1,12 +1,13 @@
 import QtQuick
 import Orvanta
 
-// The link look: the label in `tint`, underlined while hovered, with the pointing hand.
+// The link look: the label in `tint`, underlined at rest too (so that it reads as something to
+// press, not as text), darker while pressed, with the pointing hand.
 ButtonBase {
     id: control
 
     labelColor: down ? Qt.darker(tint, 1.3) : tint
-    underline: hovered
+    underline: true
     padding: 1
     leftPadding: 1
     rightPadding: 1

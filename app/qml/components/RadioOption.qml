@@ -17,7 +17,7 @@ T.RadioButton {
     hoverEnabled: true
     font.family: Theme.uiFont.family
     font.pointSize: Theme.body
-    opacity: enabled ? 1 : 0.45
+    opacity: enabled ? 1 : 0.6
 
     Accessible.role: Accessible.RadioButton
     Accessible.name: text

@@ -72,6 +72,14 @@ QVariantList Texts::chainStatus(const QVariant &connectionError, const QVariant 
     return lines;
 }
 
+QString Texts::pausedBanner(const QVariant &status) const
+{
+    const std::optional<BridgeStatus> held = optionalOf<BridgeStatus>(status);
+    if (!held || !held->paused)
+        return {};
+    return pausedBannerText(held->paused->reason);
+}
+
 QVariant Texts::pendingNote(const QVariant &view, const QString &network,
                             const QVariant &outgoing) const
 {

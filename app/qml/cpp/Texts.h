@@ -1,8 +1,8 @@
 #pragma once
 // The texts that the window's views show for the model's values, as the QML singleton `Texts`: the
-// chain status, the pending note under a balance, the activity rows and the in-flight cards. Each
-// call takes the model's values as the view reads them (so a binding follows them) and answers
-// with plain objects and lists; the rules themselves are in model/ViewTexts.h.
+// chain status, the paused banner, the pending note under a balance, the activity rows and the
+// in-flight cards. Each call takes the model's values as the view reads them (so a binding follows
+// them) and answers with plain objects and lists; the rules themselves are in model/ViewTexts.h.
 
 #include <QObject>
 #include <QString>
@@ -22,6 +22,8 @@ public:
     // [{text, tone, symbol}] for model.connectionError and model.status.
     Q_INVOKABLE QVariantList chainStatus(const QVariant &connectionError,
                                          const QVariant &status) const;
+    // The paused-bridge banner's text for model.status, or "" while the bridge is not paused.
+    Q_INVOKABLE QString pausedBanner(const QVariant &status) const;
     // The note under a balance (a text, or undefined for none) for an address view (model.vm or
     // model.doge), its network ("orvanta" or "dogecoin") and model.outgoing.
     Q_INVOKABLE QVariant pendingNote(const QVariant &view, const QString &network,

@@ -9,8 +9,9 @@ import Orvanta
 // surface colours below them are what the controls are drawn with.
 //
 // Text styles are point sizes relative to the desktop's UI font, in the proportions of a body text
-// of 13: title2 17, title3 15, headline 13 (semibold), subheadline 11, callout 12, caption 10.
-// `scaled(n)` gives any other size on that scale.
+// of 13: title1 22, title2 17, title3 15, headline 13 (semibold), subheadline 11, callout 12,
+// caption 10. `scaled(n)` gives any other size on that scale, never below `smallest` (11 pixels
+// at the usual 96 dots per inch), so that no text is too small to read at a common desktop size.
 QtObject {
     id: theme
 
@@ -79,9 +80,11 @@ QtObject {
     readonly property font uiFont: Qt.application.font
     readonly property real body: uiFont.pointSize > 0 ? uiFont.pointSize
                                                       : Math.max(1, uiFont.pixelSize * 0.75)
+    readonly property real smallest: 8.25
     function scaled(points) {
-        return body * points / 13
+        return Math.max(smallest, body * points / 13)
     }
+    readonly property real title1: scaled(22)
     readonly property real title2: scaled(17)
     readonly property real title3: scaled(15)
     readonly property real headline: body
@@ -92,6 +95,7 @@ QtObject {
     // Size and weight of a named text style.
     function size(style) {
         switch (style) {
+        case "title1": return title1
         case "title2": return title2
         case "title3": return title3
         case "headline": return headline

@@ -54,7 +54,9 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
 
+                // The link, the amount and "pending" share one baseline, whatever their sizes.
                 TxLink {
+                    Layout.alignment: Qt.AlignBaseline
                     txid: row.modelData.txid
                     network: activity.network
                     server: activity.model.server
@@ -64,12 +66,14 @@ ColumnLayout {
                 }
                 StyledText {
                     objectName: "amount"
+                    Layout.alignment: Qt.AlignBaseline
                     text: row.modelData.amount
                     monospaced: true
                     wrapMode: Text.NoWrap
                 }
                 StyledText {
                     objectName: "pending"
+                    Layout.alignment: Qt.AlignBaseline
                     visible: row.modelData.pending
                     text: qsTr("pending")
                     textStyle: "caption"

@@ -201,7 +201,8 @@ Item {
                     anchors.leftMargin: 28
                     anchors.verticalCenter: parent.verticalCenter
                     text: main.title
-                    textStyle: "title3"
+                    // Above the section's own headings (title2) in size.
+                    textStyle: "title1"
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
                 }
@@ -240,10 +241,7 @@ Item {
                     anchors.margins: 10
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: parent.visible
-                          ? qsTr("The bridge is paused: ") + main.paused.reason
-                            + qsTr(" Transfers already sent are processed when it resumes.")
-                          : ""
+                    text: Texts.pausedBanner(main.model.status)
                     textStyle: "callout"
                     font.weight: Font.DemiBold
                     // White on the light red of the light appearance; dark on the pale red of

@@ -84,7 +84,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Orvanta Wallet")
                 font.pointSize: Theme.scaled(30)
-                font.weight: Font.Black
+                font.weight: Font.ExtraBold
                 Accessible.role: Accessible.Heading
             }
             StyledText {

@@ -23,19 +23,19 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 24
 
-        // White in both appearances, so that any camera reads the code.
+        // White in both appearances, so that any camera reads the code; the code's own quiet zone
+        // is the card's margin.
         Rectangle {
             Layout.alignment: Qt.AlignTop
-            implicitWidth: 224
-            implicitHeight: 224
+            implicitWidth: addressCode.implicitWidth
+            implicitHeight: addressCode.implicitHeight
             radius: 6
             color: "#FFFFFF"
 
             QRCodeView {
+                id: addressCode
                 objectName: "addressCode"
-                anchors.centerIn: parent
-                width: 200
-                height: 200
+                anchors.fill: parent
                 text: view.address
                 Accessible.name: hasCode ? qsTr("QR code of your address") : ""
             }

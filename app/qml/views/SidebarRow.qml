@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Orvanta
 
-// One section of the sidebar: its symbol and label, filled with the accent colour while selected.
+// One section of the sidebar: its symbol and label, filled with the accent colour while selected
+// (in the dark appearance, where the accent is near white, a soft wash of it under the usual
+// text instead, so that the selection is not the brightest thing in the window).
 // A click selects it; a click with Ctrl on the selected row clears the selection.
 Item {
     id: row
@@ -16,6 +18,9 @@ Item {
     signal activated()
     signal cleared()
 
+    readonly property color selectedFill: Theme.dark ? Theme.withAlpha(Theme.ink, 0.16) : Theme.ink
+    readonly property color selectedLabel: Theme.dark ? Theme.text : Theme.onTint(Theme.ink)
+
     implicitHeight: 32
 
     Accessible.role: Accessible.ListItem
@@ -28,7 +33,7 @@ Item {
         id: fill
         anchors.fill: parent
         radius: 6
-        color: row.selected ? Theme.ink
+        color: row.selected ? row.selectedFill
              : mouse.pressed ? Theme.withAlpha(Theme.slate, 0.2)
              : mouse.containsMouse ? Theme.withAlpha(Theme.slate, 0.1)
              : "transparent"
@@ -50,12 +55,12 @@ Item {
             Layout.preferredWidth: 20
             name: row.symbol
             size: 18
-            color: row.selected ? Theme.onTint(Theme.ink) : Theme.ink
+            color: row.selected ? row.selectedLabel : Theme.ink
         }
         StyledText {
             Layout.fillWidth: true
             text: row.label
-            color: row.selected ? Theme.onTint(Theme.ink) : Theme.text
+            color: row.selected ? row.selectedLabel : Theme.text
             elide: Text.ElideRight
             wrapMode: Text.NoWrap
             Accessible.ignored: true

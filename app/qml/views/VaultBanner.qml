@@ -61,14 +61,17 @@ Item {
     // The bars' texts line up with the section's content below them.
     readonly property real inset: 28
 
-    implicitWidth: problemColumn.implicitWidth + 24
+    implicitWidth: problemColumn.implicitWidth + 2 * banner.inset
         implicitHeight: problemColumn.implicitHeight + 24
         color: Theme.red
 
         ColumnLayout {
             id: problemColumn
             anchors.fill: parent
-            anchors.margins: 12
+            anchors.leftMargin: banner.inset
+            anchors.rightMargin: banner.inset
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
             spacing: 8
 
             StyledText {

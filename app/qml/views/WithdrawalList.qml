@@ -43,11 +43,15 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 10
 
+                // The title and the status share the row's first baseline.
                 ColumnLayout {
-                    Layout.alignment: Qt.AlignTop
+                    Layout.alignment: Qt.AlignBaseline
+                    baselineOffset: withdrawalTitle.y + withdrawalTitle.baselineOffset
                     spacing: 2
 
                     StyledText {
+                        id: withdrawalTitle
+                        objectName: "withdrawalTitle"
                         text: TransferTexts.withdrawalTitle(row.modelData)
                         wrapMode: Text.NoWrap
                     }
@@ -75,7 +79,8 @@ ColumnLayout {
                 }
                 // The status takes the rest of the row, against its trailing edge.
                 StyledText {
-                    Layout.alignment: Qt.AlignTop
+                    objectName: "withdrawalStatus"
+                    Layout.alignment: Qt.AlignBaseline
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignRight
                     text: TransferTexts.withdrawalStatus(row.modelData)

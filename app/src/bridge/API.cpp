@@ -1,6 +1,7 @@
 #include "bridge/API.h"
 
 #include "bridge/BridgeRequest.h"
+#include "bridge/ServerText.h"
 #include "common/Hex.h"
 
 #include <QMetaObject>
@@ -78,14 +79,17 @@ void requireAddress(const QString &address)
         throw APIError(0, QStringLiteral("invalid address"));
 }
 
-// The message of a refused answer: the bridge's own "error" when the body is a JSON object of
-// texts that has one, else "request failed (status)".
+// The message of a refused answer: the bridge's own "error" (isolated, as every text of the
+// server's that is shown) when the body is a JSON object of texts that has a non-empty one, else
+// "request failed (status)".
 QString refusalMessage(qint64 status, const QByteArray &body)
 {
     try {
         const QMap<QString, QString> answer = readTextDictionary(body);
-        if (const auto it = answer.constFind(QStringLiteral("error")); it != answer.constEnd())
-            return *it;
+        if (const auto it = answer.constFind(QStringLiteral("error")); it != answer.constEnd()) {
+            if (QString shown = isolatedServerText(*it); !shown.isEmpty())
+                return shown;
+        }
     } catch (const BridgeReadError &) {
         // Not an object of texts: the generic message below.
     }

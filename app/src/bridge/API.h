@@ -27,7 +27,8 @@ namespace orvanta {
 
 // A failure to get a usable answer from the bridge. status is the HTTP status of a refused answer,
 // and 0 when no HTTP answer arrived or a good answer lacked the field the operation needed.
-// message is the text a user reads; what() gives it in UTF-8.
+// message is the text a user reads (the bridge's own words inside a bidirectional isolate, see
+// ServerText.h); what() gives it in UTF-8.
 class APIError : public std::exception {
 public:
     APIError(qint64 status, QString message);

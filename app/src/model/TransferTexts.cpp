@@ -1,6 +1,7 @@
 #include "model/TransferTexts.h"
 
 #include "bridge/DecimalDoge.h"
+#include "bridge/ServerText.h"
 #include "core/CoreClient.h"
 #include "model/AppModel.h"
 
@@ -98,7 +99,8 @@ QString TransferTexts::depositStatus(const DepositEntry &deposit)
     if (status == QLatin1String("refunded"))
         return QStringLiteral("Refunded");
     if (status == QLatin1String("held"))
-        return QStringLiteral("Held for a refund: ") + deposit.reason.value_or(QString());
+        return QStringLiteral("Held for a refund: ") +
+               isolatedServerText(deposit.reason.value_or(QString()));
     if (status == QLatin1String("waiting_for_capacity"))
         return QStringLiteral("Waiting for room under the beta limit");
     if (status == QLatin1String("crediting"))

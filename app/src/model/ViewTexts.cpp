@@ -1,6 +1,7 @@
 #include "model/ViewTexts.h"
 
 #include "bridge/DecimalDoge.h"
+#include "bridge/ServerText.h"
 #include "core/CoreClient.h"
 #include "model/AppModel.h"
 
@@ -61,7 +62,8 @@ InFlightCardData depositCard(const DepositEntry &d, std::uint64_t fee,
     const QString net = amountOfKoinu(amount > fee ? amount - fee : 0, locale);
 
     if (d.status == QLatin1String("held")) {
-        card.detail = QStringLiteral("Held for a refund: ") + d.reason.value_or(QString());
+        card.detail = QStringLiteral("Held for a refund: ") +
+                      isolatedServerText(d.reason.value_or(QString()));
         card.tint = QStringLiteral("red");
     } else if (d.status == QLatin1String("waiting_for_capacity")) {
         card.detail = QStringLiteral("Confirmed, and waiting for room under the beta limit.");
@@ -74,8 +76,10 @@ InFlightCardData depositCard(const DepositEntry &d, std::uint64_t fee,
         card.progress = QStringLiteral("blocks");
         card.have = d.confirmations;
         card.need = d.required;
-        card.detail = QString::number(d.confirmations) + QStringLiteral(" of ") +
-                      QString::number(d.required) + QStringLiteral(" confirmations. ") +
+        // The count the squares show: never more than the requirement.
+        card.detail = QString::number(std::min(d.confirmations, d.required)) +
+                      QStringLiteral(" of ") + QString::number(d.required) +
+                      QStringLiteral(" confirmations. ") +
                       aboutMinutes(remainingConfirmations(d.required, d.confirmations)) +
                       QStringLiteral(" left, then ") + net + QStringLiteral(" DOGE arrives.");
         card.quiet = stalled;
@@ -153,6 +157,16 @@ QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError
                  {}}};
     }
     return {{QStringLiteral("Connecting\u2026"), QStringLiteral("slate"), {}}};
+}
+
+QString pausedBannerText(const QString &reason)
+{
+    const QString plain = plainServerText(reason);
+    const QString after = QStringLiteral(" Transfers already sent are processed when it resumes.");
+    if (plain.isEmpty())
+        return QStringLiteral("The bridge is paused.") + after;
+    return QStringLiteral("The bridge is paused: ") + isolatedServerText(plain) +
+           (endsSentence(plain) ? QString() : QStringLiteral(".")) + after;
 }
 
 std::optional<QString> pendingNote(const std::optional<AddressView> &view, Network network,

@@ -1,7 +1,7 @@
 // The rules that choose what the window's first views say, as plain functions of the model's
-// values: the chain status line under the sidebar, the pending note under a balance, the rows of
-// the recent activity, and the cards of the payments still in progress with their confirmation
-// squares. The views only draw what these give; tests call them directly.
+// values: the chain status line under the sidebar, the paused-bridge banner, the pending note under
+// a balance, the rows of the recent activity, and the cards of the payments still in progress with
+// their confirmation squares. The views only draw what these give; tests call them directly.
 //
 // The results are Qt gadgets, so that QML reads them field by field. A colour is named by its
 // palette name ("red", "amber", "tealInk", "slate", "gold"), which the views turn into a colour.
@@ -43,6 +43,12 @@ public:
 QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError,
                                    const std::optional<BridgeStatus> &status,
                                    const QLocale &locale = QLocale());
+
+// The banner over the sections while the bridge is paused: "The bridge is paused: ", its reason
+// as a text of the server's (isolated, with a full stop added when the reason does not end a
+// sentence itself), then " Transfers already sent are processed when it resumes."; without a
+// reason, "The bridge is paused." before that sentence.
+QString pausedBannerText(const QString &reason);
 
 // The note under a balance: none without a view or with nothing pending ("0" or "0.00000000");
 // DOGE arriving for a positive pending amount; DOGE leaving for a negative one, with the change

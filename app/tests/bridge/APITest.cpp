@@ -35,6 +35,12 @@ const QString txid =
     QStringLiteral("4a5e1e4baab89f3a32518a88c31bc87f618f76673e2cc77ab2127b7afdeda33b");
 const QString address = QStringLiteral("D8vFz4p1L37jdg9xpF6MfKBvQEkwGG5qQj");
 
+// A text of the bridge's as the wallet shows it: inside a first-strong isolate.
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 const QByteArray infoAnswer =
     R"({"dogecoinNetwork":"main","orvantaNetwork":"orvanta","pegAddress":"9p",
   "reserveAddress":"Dr","signers":{"required":1,"publicKeys":["02aa"]},"depositConfirmations":40,
@@ -303,12 +309,12 @@ TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage)
         QString message;
     } cases[] = {
         {"404 with an error text", Answer::json(404, R"({"error":"address not watched"})"), 404,
-         "address not watched"},
+         isolated("address not watched")},
         {"400 with an error text",
          Answer::json(400, R"({"error":"bad-txns-inputs-missingorspent","hint":"x"})"), 400,
-         "bad-txns-inputs-missingorspent"},
+         isolated("bad-txns-inputs-missingorspent")},
         {"503 with an error text", Answer::json(503, R"({"error":"dogecoin node is syncing"})"),
-         503, "dogecoin node is syncing"},
+         503, isolated("dogecoin node is syncing")},
         {"503 with an HTML page",
          Answer::text(503, "<html><body>Service Unavailable</body></html>", "text/html"), 503,
          "request failed (503)"},
@@ -321,8 +327,14 @@ TEST_F(BridgeClient, RefusalsCarryTheStatusAndTheBridgesOwnMessage)
         {"500 with a number beyond any double", Answer::json(500, R"({"error":"boom","n":1e400})"),
          500, "request failed (500)"},
         {"401 is not answered with credentials", Answer::json(401, R"({"error":"who are you"})"),
-         401, "who are you"},
+         401, isolated("who are you")},
         {"302 is a refusal too", Answer::json(302, "{}"), 302, "request failed (302)"},
+        // The bridge's words cannot turn the text around them: their controls go.
+        {"an error that reverses what follows",
+         Answer::json(400, "{\"error\":\"fee \\u202Etoo low\\u202C\\n(try\\tagain)\"}"), 400,
+         isolated("fee too low (try again)")},
+        {"an error of nothing but controls", Answer::json(400, "{\"error\":\" \\u2066\\u0007 \"}"),
+         400, "request failed (400)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

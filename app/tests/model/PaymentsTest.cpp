@@ -413,11 +413,11 @@ TEST_F(Payments, BroadcastFailures)
     };
     const Case cases[] = {
         {"refused with 400", Answer::json(400, R"({"error":"bad-txns-inputs-missingorspent"})"),
-         "bad-txns-inputs-missingorspent", false, false},
+         "\u2068bad-txns-inputs-missingorspent\u2069", false, false},
         {"no answer in time", Answer::held(), "Can't reach the bridge: the request timed out", true,
          false},
-        {"refused otherwise", Answer::json(503, R"({"error":"node down"})"), "node down", true,
-         false},
+        {"refused otherwise", Answer::json(503, R"({"error":"node down"})"),
+         "\u2068node down\u2069", true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,7 +487,7 @@ TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)
         return Answer::json(400, R"({"error":"txn-already-known"})");
     };
     const Result late = await(model.confirm(*payment));
-    EXPECT_EQ(late.message(), "txn-already-known");
+    EXPECT_EQ(late.message(), "\u2068txn-already-known\u2069");
     ASSERT_EQ(model.outgoing().size(), 1);
     EXPECT_EQ(model.outgoing()[0].txid, id);
     EXPECT_EQ(storedOutgoing().size(), 1);

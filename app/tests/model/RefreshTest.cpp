@@ -145,7 +145,8 @@ TEST_F(Refresh, WhileStreamingThePollLoopFetchesOnlyTheStatus)
     // The stream goes: the poll loop's refreshes report the failure.
     state.override("GET", "api/events", Answer::json(503, "{}"));
     bridge.closeStreams();
-    EXPECT_TRUE(waitFor([&] { return model.connectionError() == QString("status is down"); }));
+    EXPECT_TRUE(
+        waitFor([&] { return model.connectionError() == QString("\u2068status is down\u2069"); }));
     EXPECT_FALSE(model.streaming());
     EXPECT_TRUE(model.status()) << "the last status stays";
 }
@@ -206,7 +207,7 @@ TEST_F(Refresh, TheDogecoinStepAndItsNotes)
              state.override("GET", path("api/doge/address/", a),
                             Answer::json(500, R"({"error":"node down"})"));
          },
-         true, true, cantLoad + "node down"},
+         true, true, cantLoad + "\u2068node down\u2069"},
         {"no HTTP answer",
          [&](const QString &a) {
              Answer cut = Answer::json(200, R"({"address":)");

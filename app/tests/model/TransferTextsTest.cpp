@@ -47,6 +47,8 @@ TEST_F(TransferTextRules, DepositStatuses)
     credited.credited = QStringLiteral("1250.49");
     DepositEntry held = deposit("held");
     held.reason = QStringLiteral("over the limit");
+    DepositEntry heldTurning = deposit("held");
+    heldTurning.reason = QStringLiteral("\u202Eover the limit\u202C");
     const struct {
         DepositEntry deposit;
         const char *text;
@@ -54,7 +56,8 @@ TEST_F(TransferTextRules, DepositStatuses)
         {credited, "Credited 1,250.49 DOGE"},
         {deposit("credited"), "Credited 1,250.5 DOGE"},
         {deposit("refunded"), "Refunded"},
-        {held, "Held for a refund: over the limit"},
+        {held, "Held for a refund: \u2068over the limit\u2069"},
+        {heldTurning, "Held for a refund: \u2068over the limit\u2069"},
         {deposit("held"), "Held for a refund: "},
         {deposit("waiting_for_capacity"), "Waiting for room under the beta limit"},
         {deposit("crediting"), "Crediting now"},

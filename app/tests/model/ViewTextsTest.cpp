@@ -1,6 +1,6 @@
 // The rules that choose the texts of the window's first views, as tables over model values: the
-// chain status line, the pending note under a balance, the activity rows, and the in-flight cards
-// with their confirmation squares.
+// chain status line, the paused banner, the pending note under a balance, the activity rows, and
+// the in-flight cards with their confirmation squares.
 #include "model/ViewTexts.h"
 #include "support/Printing.h"
 
@@ -198,6 +198,42 @@ TEST(ChainStatus, HeightsFollowTheLocale)
     EXPECT_EQ(lines[1].text, "Orvanta block 1.000");
 }
 
+TEST(PausedBanner, EndsTheReasonAsASentenceAndIsolatesIt)
+{
+    const QString after = QStringLiteral(" Transfers already sent are processed when it resumes.");
+    const struct {
+        const char *name;
+        QString reason;
+        QString text;
+    } cases[] = {
+        {"a reason without a full stop gets one after its isolate",
+         QStringLiteral("Upgrading the signers"),
+         QStringLiteral("The bridge is paused: \u2068Upgrading the signers\u2069.") + after},
+        {"a reason that ends its sentence keeps its own mark",
+         QStringLiteral("Upgrading the signers."),
+         QStringLiteral("The bridge is paused: \u2068Upgrading the signers.\u2069") + after},
+        {"a question", QStringLiteral("Who knows?"),
+         QStringLiteral("The bridge is paused: \u2068Who knows?\u2069") + after},
+        {"a right-to-left override cannot turn the words after it",
+         QStringLiteral("Upgrading \u202Ethe signers"),
+         QStringLiteral("The bridge is paused: \u2068Upgrading the signers\u2069.") + after},
+        {"trailing breaks and spaces are not the reason's end",
+         QStringLiteral("Upgrading the signers.\n  "),
+         QStringLiteral("The bridge is paused: \u2068Upgrading the signers.\u2069") + after},
+        {"a right-to-left reason stays inside its isolate",
+         QStringLiteral("\u05E9\u05D3\u05E8\u05D5\u05D2"),
+         QStringLiteral("The bridge is paused: \u2068\u05E9\u05D3\u05E8\u05D5\u05D2\u2069.") +
+             after},
+        {"no reason", QString(), QStringLiteral("The bridge is paused.") + after},
+        {"a reason of controls alone", QStringLiteral("\u202E\u0007 "),
+         QStringLiteral("The bridge is paused.") + after},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pausedBannerText(c.reason), c.text);
+    }
+}
+
 TEST(PendingNote, ByPendingTextAndChangeInFlight)
 {
     const QList<Outgoing> inFlight = {
@@ -295,13 +331,18 @@ TEST(InFlightCards, DepositCardsByStatus)
     };
     DepositEntry heldWithReason = deposit("held");
     heldWithReason.reason = "Over the limit <b>x</b>";
+    DepositEntry heldTurning = deposit("held");
+    heldTurning.reason = QStringLiteral("over \u202Ethe limit\n");
     const Case cases[] = {
         {deposit("confirming"), info, "Moving 5 DOGE to Orvanta", "blocks", 3, 20,
          "3 of 20 confirmations. About 17 minutes left, then 4.99 DOGE arrives.", true, "gold"},
         {deposit("pending", "5", 19, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 19, 20,
          "19 of 20 confirmations. About a minute left, then 4.99 DOGE arrives.", true, "gold"},
         {deposit("pending", "5", 25, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 25, 20,
-         "25 of 20 confirmations. About a minute left, then 4.99 DOGE arrives.", true, "gold"},
+         "20 of 20 confirmations. About a minute left, then 4.99 DOGE arrives.", true, "gold"},
+        // More confirmations than needed read as the squares and the deposit list read them.
+        {deposit("pending", "100", 12, 6), info, "Moving 100 DOGE to Orvanta", "blocks", 12, 6,
+         "6 of 6 confirmations. About a minute left, then 99.99 DOGE arrives.", true, "gold"},
         {deposit("pending", "5", 18, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 18, 20,
          "18 of 20 confirmations. About 2 minutes left, then 4.99 DOGE arrives.", true, "gold"},
         // Without info the fee is 0.01; a deposit below the fee nets 0.
@@ -331,7 +372,9 @@ TEST(InFlightCards, DepositCardsByStatus)
         {deposit("held"), info, "Moving 5 DOGE to Orvanta", "", 0, 0, "Held for a refund: ", false,
          "red"},
         {heldWithReason, info, "Moving 5 DOGE to Orvanta", "", 0, 0,
-         "Held for a refund: Over the limit <b>x</b>", false, "red"},
+         "Held for a refund: \u2068Over the limit <b>x</b>\u2069", false, "red"},
+        {heldTurning, info, "Moving 5 DOGE to Orvanta", "", 0, 0,
+         "Held for a refund: \u2068over the limit\u2069", false, "red"},
     };
     for (const Case &c : cases) {
         const QList<InFlightCardData> cards =

@@ -58,7 +58,24 @@ Item {
             const amount = shown(tile, "amount")
             compare(amount.Accessible.name, data.shown)
             compare(amount.shownText(), data.shown)
-            compare(amount.font.family, data.shown === "\u2026" ? Theme.uiFont.family : Theme.monoFamily)
+            compare(amount.font.family, Theme.monoFamily)
+            // The placeholder's dots stand half-way up the digits of the amount's font, not on
+            // the baseline under them.
+            const placeholder = findChild(tile, "placeholder")
+            compare(placeholder.visible, data.shown === "\u2026")
+            if (placeholder.visible) {
+                const digit = Qt.createQmlObject("import QtQuick; FontMetrics {}", tile)
+                digit.font = amount.font
+                const digitHeight = digit.tightBoundingRect("0").height
+                const baseline = amount.mapToItem(tile, 0, amount.baselineOffset).y
+                const middle = placeholder.mapToItem(tile, 0, placeholder.height / 2).y
+                verify(Math.abs(middle - (baseline - digitHeight / 2)) <= 1,
+                       "dots at " + middle + ", digits from " + (baseline - digitHeight) + " to "
+                       + baseline)
+                verify(placeholder.height >= digitHeight * 0.2)
+                compare(amount.opacity, 0)
+                digit.destroy()
+            }
             compare(shown(tile, "note").text, data.line)
             compare(tile.fill, Theme[data.fill])
             compare(tile.stripe, Theme[data.stripe])

@@ -3,7 +3,7 @@ import QtTest
 import Orvanta
 
 // The palette's nine colours in both appearances, switching all at once; the text styles on the
-// desktop's font; the symbol table.
+// desktop's font, none under 11 pixels; the symbol table.
 TestCase {
     name: "Theme"
 
@@ -54,16 +54,29 @@ TestCase {
         const body = Qt.application.font.pointSize
         verify(body > 0)
         compare(Theme.body, body)
+        fuzzyCompare(Theme.title1, body * 22 / 13, 0.001)
         fuzzyCompare(Theme.title2, body * 17 / 13, 0.001)
         fuzzyCompare(Theme.title3, body * 15 / 13, 0.001)
         fuzzyCompare(Theme.headline, body, 0.001)
-        fuzzyCompare(Theme.subheadline, body * 11 / 13, 0.001)
-        fuzzyCompare(Theme.callout, body * 12 / 13, 0.001)
-        fuzzyCompare(Theme.caption, body * 10 / 13, 0.001)
+        // Small styles do not go below 11 pixels.
+        fuzzyCompare(Theme.subheadline, Math.max(8.25, body * 11 / 13), 0.001)
+        fuzzyCompare(Theme.callout, Math.max(8.25, body * 12 / 13), 0.001)
+        fuzzyCompare(Theme.caption, Math.max(8.25, body * 10 / 13), 0.001)
         compare(Theme.weight("headline"), Font.DemiBold)
         verify(Theme.monoFamily !== "")
         compare(Theme.mono.family, Theme.monoFamily)
         compare(Theme.mono.pointSize, body)
+    }
+
+    // Every text style is drawn at 11 pixels or more.
+    function test_noTextUnderElevenPixels() {
+        for (const style of ["title1", "title2", "title3", "headline", "body", "callout",
+                             "subheadline", "caption"]) {
+            const text = createTemporaryQmlObject(
+                "import Orvanta; StyledText { text: 'Dogecoin 1234'; textStyle: '" + style + "' }",
+                this)
+            verify(text.fontInfo.pixelSize >= 11, style + " at " + text.fontInfo.pixelSize + " px")
+        }
     }
 
     function test_symbols() {

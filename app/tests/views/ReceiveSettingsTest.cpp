@@ -43,9 +43,18 @@ TEST_F(ReceiveView, ShowsTheAddressAsTextAndAsACodeThatReadsBack)
     const Node code = window.find(QAccessible::Graphic, "QR code of your address");
     // The white card around the code, as a camera would see it.
     QQuickItem *card = item(window, "addressCode")->parentItem();
-    EXPECT_EQ(decodeQRCodes(pixelsOf(window, card)),
-              std::vector<std::string>{address.toStdString()});
+    const QImage cardPixels = pixelsOf(window, card);
+    EXPECT_EQ(decodeQRCodes(cardPixels), std::vector<std::string>{address.toStdString()});
     EXPECT_TRUE(code.rect.isValid());
+    // An address takes 29 modules: 7 pixels each (203, the nearest to 200), every one a sharp
+    // square on one grid, and the card's white margin is the code's quiet zone of 4 modules.
+    const std::optional<CodeGeometry> geometry = measureCode(cardPixels);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_TRUE(geometry->sharp);
+    EXPECT_EQ(geometry->modules, 29);
+    EXPECT_EQ(geometry->module, 7);
+    for (const int margin : {geometry->left, geometry->top, geometry->right, geometry->bottom})
+        EXPECT_EQ(margin, 4 * 7);
 
     // The address is copied as plain text: not marked as a secret, nothing to clear.
     window.press("Copy");

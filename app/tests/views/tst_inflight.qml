@@ -25,6 +25,12 @@ Item {
         }
     }
     Component {
+        id: depositList
+        DepositList {
+            width: 720
+        }
+    }
+    Component {
         id: blocks
         ConfirmationBlocks {
             width: 720
@@ -142,6 +148,32 @@ Item {
                 compare(squares(card), want.squares || null)
                 compare(steps(card), want.steps || [])
             }
+        }
+
+        // A deposit the bridge counts past its requirement (as it does while paused) reads the same
+        // on its card, in its squares and in the deposit list; a held deposit's reason is the
+        // bridge's own text, which cannot turn the sentence around it.
+        function test_aDepositReadsAlikeEverywhere() {
+            const status = harness.status()
+            status.paused = { reason: "Upgrading the signers" }
+            harness.setStatus(status)
+            harness.setDeposits(address, [
+                deposit("1", "confirming", { amount: "100", confirmations: 12, required: 6 }),
+                deposit("2", "held", { reason: "over \u202Ethe limit" }),
+            ])
+            importedModel(() => model.deposits.length === 2 && model.status !== undefined)
+            const view = createTemporaryObject(inFlightView, root, { model: model })
+            const shown = cards(view)
+            compare(shown.length, 2)
+            compare(findChild(shown[0], "detail").text,
+                    "6 of 6 confirmations. About a minute left, then 99.99 DOGE arrives.")
+            compare(squares(shown[0]), { name: "6 of 6 confirmations", count: 6, filled: 6 })
+            compare(findChild(shown[1], "detail").text,
+                    "Held for a refund: \u2068over the limit\u2069")
+
+            const list = createTemporaryObject(depositList, root, { model: model })
+            verify(H.byName(list, "6 of 6 confirmations") !== null)
+            verify(H.byName(list, "Held for a refund: \u2068over the limit\u2069") !== null)
         }
 
         function test_nothingInProgressTakesNoRoom() {

@@ -214,10 +214,20 @@ Item {
             return [
                 { tag: "not paused", paused: undefined, text: null },
                 { tag: "paused", paused: { reason: "Signers are rotating keys." },
-                  text: "The bridge is paused: Signers are rotating keys. Transfers already sent "
-                        + "are processed when it resumes." },
+                  text: "The bridge is paused: \u2068Signers are rotating keys.\u2069 Transfers "
+                        + "already sent are processed when it resumes." },
+                // The reason is the bridge's own text: kept as written inside an isolate, with a
+                // full stop of our own when it has none, and no control of it can turn the
+                // sentence around it.
                 { tag: "a reason kept verbatim", paused: { reason: "<b>Maintenance</b> &amp; more" },
-                  text: "The bridge is paused: <b>Maintenance</b> &amp; more Transfers already "
+                  text: "The bridge is paused: \u2068<b>Maintenance</b> &amp; more\u2069. Transfers "
+                        + "already sent are processed when it resumes." },
+                { tag: "a reason without its full stop", paused: { reason: "Upgrading the signers" },
+                  text: "The bridge is paused: \u2068Upgrading the signers\u2069. Transfers already "
+                        + "sent are processed when it resumes." },
+                { tag: "a reason that reverses the words after it",
+                  paused: { reason: "Upgrading \u202Ethe signers" },
+                  text: "The bridge is paused: \u2068Upgrading the signers\u2069. Transfers already "
                         + "sent are processed when it resumes." },
             ]
         }

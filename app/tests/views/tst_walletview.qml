@@ -84,6 +84,50 @@ Item {
                 harness.setOutgoing(model, data.outgoing)
             compare(note("orvantaTile"), data.orvantaNote)
             compare(note("dogecoinTile"), data.dogecoinNote)
+            waitForRendering(view)
+            tilesShareOneGrid()
+        }
+
+        // The two tiles' titles, amounts and notes stand on the same lines, whichever note wraps.
+        function tilesShareOneGrid() {
+            const top = (tile, name) => {
+                const item = findChild(findChild(view, tile), name)
+                return item.mapToItem(view, 0, 0).y
+            }
+            const baseline = tile => {
+                const amount = findChild(findChild(view, tile), "amount")
+                return amount.mapToItem(view, 0, amount.baselineOffset).y
+            }
+            compare(top("dogecoinTile", "title"), top("orvantaTile", "title"))
+            compare(baseline("dogecoinTile"), baseline("orvantaTile"))
+            compare(top("dogecoinTile", "note"), top("orvantaTile", "note"))
+            compare(findChild(view, "dogecoinTile").height, findChild(view, "orvantaTile").height)
+        }
+
+        function test_tilesLineUpWhenOneNoteWraps_data() {
+            return [
+                { tag: "the Orvanta note wraps", orvanta: "-12.5", dogecoin: "0",
+                  outgoing: [ { txid: "a".repeat(64), network: "orvanta", kind: "send",
+                                amount: "1000000000", change: "250000000" } ],
+                  wraps: "orvantaTile" },
+                { tag: "the Dogecoin note wraps, a wide amount", orvanta: "0", dogecoin: "-500",
+                  orvantaConfirmed: "98765432.87654321",
+                  outgoing: [ { txid: "c".repeat(64), network: "dogecoin", kind: "send",
+                                amount: "1", change: "123456789012" } ],
+                  wraps: "dogecoinTile" },
+            ]
+        }
+
+        function test_tilesLineUpWhenOneNoteWraps(data) {
+            harness.setView("orvanta", address, viewJson({ pending: data.orvanta,
+                                                           confirmed: data.orvantaConfirmed || "10" }))
+            harness.setView("dogecoin", address, viewJson({ pending: data.dogecoin }))
+            show(() => model.vm !== undefined && model.doge !== undefined)
+            harness.setOutgoing(model, data.outgoing)
+            waitForRendering(view)
+            const wrapping = findChild(findChild(view, data.wraps), "note")
+            verify(wrapping.lineCount > 1, "the note is on one line: " + wrapping.text)
+            tilesShareOneGrid()
         }
 
         function test_theDogecoinNoteTakesThePlaceOfTheTileNoteAndTheEmptyText() {
@@ -94,6 +138,8 @@ Item {
             compare(model.doge, undefined)
             compare(note("dogecoinTile"), model.dogeNote)
             compare(findChild(findChild(view, "dogecoinTile"), "amount").text, "\u2026")
+            // The placeholder stands where the digits of a known amount stand.
+            tilesShareOneGrid()
             compare(findChild(findChild(view, "dogecoinActivity"), "emptyText").text, model.dogeNote)
             compare(note("orvantaTile"), "+2 DOGE arriving, waiting for a block")
             compare(findChild(findChild(view, "orvantaActivity"), "emptyText").text,
@@ -134,6 +180,13 @@ Item {
                 compare(link.text, history[i].txid.slice(0, 10) + "\u2026" + history[i].txid.slice(-6))
                 compare(findChild(rows[i], "pending").visible, history[i].confirmations === 0)
             }
+            // "pending" stands on the amount's baseline, as does the link.
+            waitForRendering(view)
+            const baseline = item => item.mapToItem(view, 0, item.baselineOffset).y
+            const amount = findChild(rows[0], "amount")
+            compare(baseline(findChild(rows[0], "pending")), baseline(amount))
+            compare(baseline(H.visibleItems(rows[0]).find(item => item.txid !== undefined)),
+                    baseline(amount))
             compare(findChild(rows[0], "amount").text, "\u22123 DOGE")
             compare(findChild(rows[1], "amount").text, "\u22121,234.5 DOGE")
             compare(findChild(rows[2], "amount").text, "+0.5 DOGE")
