@@ -390,7 +390,7 @@ TEST_F(Refresh, AFailingInfoRequestSetsTheConnectionErrorAndFetchesNothingElse)
     // Forgets the bridge parameters: the refresh asks for them first.
     EXPECT_TRUE(await(model.setServer(bridge.url())).ok());
     EXPECT_EQ(asked(), QStringList{"GET api/info"});
-    EXPECT_EQ(model.connectionError(), QString("info is down"));
+    EXPECT_EQ(model.connectionError(), QString("\u2068info is down\u2069"));
     EXPECT_FALSE(model.info());
     ASSERT_TRUE(model.status());
     EXPECT_EQ(model.status()->orvantaHeight, statusBefore.value("orvantaHeight").toInteger())
