@@ -6,9 +6,10 @@
 // The answers are served from memory. "StoreAndReconcile" starts from the records; "ReadStore
 // AndReconcile" also reads them from their JSON bodies, as the bridge client does on the GUI
 // thread when an answer arrives. The steps are the refresh's, in its order.
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "common/OpenSslProcess.h"
 #include "model/AppModel.h"
+#include "model/AppModelTestAccess.h"
 #include "platform/Notifier.h"
 
 #include <QCoreApplication>
@@ -98,7 +99,7 @@ struct Fixture {
         e.notifier = std::make_shared<Silent>();
         e.clock = [] { return 760'000'000.0; };
         model = std::make_unique<AppModel>(e);
-        model->setAddress(kAddress);
+        testAccess(*model).setAddress(kAddress);
         QList<Outgoing> outgoing;
         for (int i = 0; i < 100; ++i) {
             Outgoing o;
@@ -111,7 +112,7 @@ struct Fixture {
             o.time = 760'000'000.0;
             outgoing.append(o);
         }
-        model->setOutgoing(outgoing);
+        testAccess(*model).setOutgoing(outgoing);
         QList<Withdrawal> withdrawals;
         for (int i = 0; i < 20; ++i) {
             Withdrawal w;
@@ -122,22 +123,22 @@ struct Fixture {
             w.paymentConfirmations = 3;
             withdrawals.append(w);
         }
-        model->setWithdrawals(withdrawals);
+        testAccess(*model).setWithdrawals(withdrawals);
     }
 
     // The refresh's storing steps after its answers, in its order.
     void store(BridgeStatus status, AddressView vm, AddressView doge, QList<DepositEntry> deposits)
     {
-        model->setStatus(std::move(status));
-        model->setConnectionError(std::nullopt);
-        model->setVm(std::move(vm));
-        model->reconcileOutgoing(Network::orvanta, model->vm()->history);
-        model->setDoge(std::move(doge));
-        model->setDogeNote(std::nullopt);
-        model->reconcileOutgoing(Network::dogecoin, model->doge()->history);
-        model->setDeposits(std::move(deposits));
-        model->notifyDeposits();
-        model->saveWithdrawals();
+        testAccess(*model).setStatus(std::move(status));
+        testAccess(*model).setConnectionError(std::nullopt);
+        testAccess(*model).setVm(std::move(vm));
+        testAccess(*model).reconcileOutgoing(Network::orvanta, model->vm()->history);
+        testAccess(*model).setDoge(std::move(doge));
+        testAccess(*model).setDogeNote(std::nullopt);
+        testAccess(*model).reconcileOutgoing(Network::dogecoin, model->doge()->history);
+        testAccess(*model).setDeposits(std::move(deposits));
+        testAccess(*model).notifyDeposits();
+        testAccess(*model).saveWithdrawals();
     }
 
     QTemporaryDir folder;

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes, as a bridge answer body, to every reader the bridge client uses: each
 // returns its record or throws BridgeReadError, never anything else. The texts of a record that
 // reads then go through the decimal DOGE helpers, which never fail, as the views will use them.
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "bridge/DecimalDoge.h"
 
 #include <cstdint>
@@ -75,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             useAmount(*payout.pays);
     });
     readOrRefuse([&] { readTextDictionary(body); });
-    readOrRefuse([&] { readAnyDictionary(body); });
+    readOrRefuse([&] { requireObject(body); });
     return 0;
 }

@@ -78,14 +78,14 @@ std::int64_t systemNow()
 
 std::vector<wallet::TxOutput> dogecoinAllocation(const BridgeKeys &keys)
 {
-    return {{wallet::keyScript(keys.faucet), 100'000'000 * wallet::kKoinuPerDoge},
-            {wallet::keyScript(keys.payout), 400'000 * wallet::kKoinuPerDoge}};
+    return {{wallet::payToPubkeyHashScript(keys.faucet), 100'000'000 * wallet::kKoinuPerDoge},
+            {wallet::payToPubkeyHashScript(keys.payout), 400'000 * wallet::kKoinuPerDoge}};
 }
 
 std::vector<wallet::TxOutput> orvantaAllocation(const BridgeKeys &keys)
 {
-    return {{wallet::keyScript(keys.reserve), 5'000'000 * wallet::kKoinuPerDoge},
-            {wallet::keyScript(keys.others), 250'000 * wallet::kKoinuPerDoge}};
+    return {{wallet::payToPubkeyHashScript(keys.reserve), 5'000'000 * wallet::kKoinuPerDoge},
+            {wallet::payToPubkeyHashScript(keys.others), 250'000 * wallet::kKoinuPerDoge}};
 }
 
 std::vector<std::string> signerTexts(const BridgeKeys &keys)
@@ -105,8 +105,9 @@ std::string shortId(const std::string &txid)
 
 Simulation::Simulation(wallet::ByteView seed, BridgeSettings settings, Clock clock)
     : settings_(std::move(settings)), clock_(clock ? std::move(clock) : Clock(systemNow)),
-      keys_(seed), signerHex_(signerTexts(keys_)), reserveScript_(wallet::keyScript(keys_.reserve)),
-      payoutScript_(wallet::keyScript(keys_.payout)),
+      keys_(seed), signerHex_(signerTexts(keys_)),
+      reserveScript_(wallet::payToPubkeyHashScript(keys_.reserve)),
+      payoutScript_(wallet::payToPubkeyHashScript(keys_.payout)),
       dogecoin_(settings_.dogecoinStartHeight, clock_(), dogecoinAllocation(keys_)),
       orvanta_(settings_.orvantaStartHeight, clock_(), orvantaAllocation(keys_))
 {

@@ -33,6 +33,14 @@ Item {
                 ProminentButton { text: "Create a new wallet"; large: true; minimumContentWidth: 220 }
             }
 
+            StyledText { text: "tinted, disabled"; color: Theme.slate; textStyle: "caption" }
+            RowLayout {
+                spacing: 12
+                ProminentButton { text: "Review move"; tint: Theme.teal; enabled: false }
+                ProminentButton { text: "Review withdrawal"; tint: Theme.gold; enabled: false }
+                PlainButton { text: "Copy"; enabled: false }
+            }
+
             StyledText { text: "bordered"; color: Theme.slate; textStyle: "caption" }
             RowLayout {
                 spacing: 12

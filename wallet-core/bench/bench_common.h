@@ -26,7 +26,7 @@ inline wallet::SecretKey key()
 
 inline const wallet::Bytes &ownScript()
 {
-    static const wallet::Bytes script = wallet::keyScript(key());
+    static const wallet::Bytes script = wallet::payToPubkeyHashScript(key());
     return script;
 }
 
@@ -93,7 +93,7 @@ inline void addPrevious(Wallet &w, std::uint32_t salt, std::size_t inputScript,
 // The fee estimate of n inputs without data, for amounts of at least 0.01 DOGE.
 inline wallet::Koinu feeOf(std::size_t n, wallet::Koinu feePerByte)
 {
-    return (wallet::kBaseSize + wallet::kBytesPerInput * n) * feePerByte;
+    return (wallet::kBaseEstimateBytes + wallet::kInputEstimateBytes * n) * feePerByte;
 }
 
 // A request of the wallet's outputs paying `amount` to the payee.

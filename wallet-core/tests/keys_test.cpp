@@ -280,7 +280,8 @@ TEST(Keys, PublicKeyAndAddressOfKnownKeys)
     SecretKey one = keyFromHex(std::string(63, '0') + "1");
     EXPECT_EQ(toHex(compressedPublicKey(one)),
               "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798");
-    EXPECT_EQ(toHex(keyScript(one)), "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac");
+    EXPECT_EQ(toHex(payToPubkeyHashScript(one)),
+              "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac");
     SecretKey three = keyFromHex(std::string(63, '0') + "3");
     EXPECT_EQ(toHex(compressedPublicKey(three)),
               "02f9308a019258c31049344f85f89d5229b531c845836f99b08601f113bce036f9");

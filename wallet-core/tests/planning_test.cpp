@@ -23,8 +23,8 @@ SecretKey testKey(int n)
     return keyFromHex(hex);
 }
 
-const Bytes kOwn = keyScript(testKey(1));
-const Bytes kOther = keyScript(testKey(2));
+const Bytes kOwn = payToPubkeyHashScript(testKey(1));
+const Bytes kOther = payToPubkeyHashScript(testKey(2));
 const Bytes kPayee = outputScript(Hash160{}, AddressKind::PayToScriptHash);
 
 std::string upper(std::string s)

@@ -257,3 +257,23 @@ TEST(Request, DecodeTx)
                   .dump(),
               "{\"kind\":\"other\",\"script\":\"51\",\"value\":\"7\"}");
 }
+
+TEST(Request, AnswersOfEverySizeAreWrittenWhole)
+{
+    // Transactions whose decoded answers run from a few dozen bytes to many times the room the
+    // answer is first given, so that its text is written across every growth.
+    for (std::size_t count : {1u, 5u, 6u, 7u, 40u, 400u}) {
+        SCOPED_TRACE(count);
+        Transaction tx;
+        tx.inputs.push_back(TxInput{});
+        for (std::size_t i = 0; i < count; ++i)
+            tx.outputs.push_back({fromHex(kScript1).value(), 1'000'000 + i});
+        const std::string text =
+            ask({{"op", "decodeTx"}, {"hex", toHex(serializeTransaction(tx))}});
+        const json answer = json::parse(text);
+        EXPECT_EQ(text, answer.dump());
+        ASSERT_EQ(answer["outputs"].size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(answer["outputs"][i]["value"], std::to_string(1'000'000 + i));
+    }
+}

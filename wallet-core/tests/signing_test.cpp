@@ -33,7 +33,7 @@ const Bytes kPayee = outputScript(Hash160{}, AddressKind::PayToScriptHash);
 Plan makePlan(const SecretKey &key, std::size_t n)
 {
     Plan plan;
-    plan.fromScript = keyScript(key);
+    plan.fromScript = payToPubkeyHashScript(key);
     for (std::size_t i = 0; i < n; ++i) {
         PlanInput in;
         for (std::size_t b = 0; b < in.txid.size(); ++b)
@@ -253,6 +253,37 @@ TEST(Signing, SignedTransactionLayout)
     }
 }
 
+// The fee pays for an estimate of the size; the transaction signed is never larger, whatever its
+// signatures' lengths, its destination's kind and its data.
+TEST(Signing, NeverLargerThanTheFeeEstimate)
+{
+    const Bytes payees[] = {kPayee, outputScript(Hash160{}, AddressKind::PayToPubkeyHash)};
+    for (const char *keyHex : {kKey1, kKey2}) {
+        const SecretKey key = testKey(keyHex);
+        for (std::size_t n : {1u, 2u, 7u, 64u}) {
+            for (const Bytes &payee : payees) {
+                for (int dataSize : {-1, 1, 25, 75, 76, 255}) {
+                    SCOPED_TRACE(std::to_string(n) + " inputs, data " + std::to_string(dataSize));
+                    Plan plan = makePlan(key, n);
+                    plan.outputs[0].script = payee;
+                    std::uint64_t estimate = kBaseEstimateBytes;
+                    if (dataSize < 0) {
+                        plan.outputs.erase(plan.outputs.begin() + 1);
+                    } else {
+                        Bytes data(static_cast<std::size_t>(dataSize), 0x5a);
+                        plan.outputs[1].script = Bytes{0x6a};
+                        appendPush(plan.outputs[1].script, data);
+                        estimate = kBaseEstimateBytesWithData + data.size();
+                    }
+                    estimate += kInputEstimateBytes * n;
+                    const std::size_t built = signPlan(key, plan).hex.size() / 2;
+                    EXPECT_LE(built, estimate);
+                }
+            }
+        }
+    }
+}
+
 TEST(Signing, EverySignatureHasLowS)
 {
     // About half of the raw signatures of 64 inputs have a high s; every one is written low.
@@ -284,14 +315,14 @@ TEST(Signing, IsDeterministic)
 TEST(Signing, OnlyTheOwnerSigns)
 {
     const SecretKey key = testKey(kKey1);
-    const Bytes own = keyScript(key);
+    const Bytes own = payToPubkeyHashScript(key);
     Bytes sameHashOtherForm = own;
     sameHashOtherForm.erase(sameHashOtherForm.begin()); // a9 14 <hash> 88 ac
     Bytes longer = own;
     longer.push_back(0x00);
     Bytes p2sh = outputScript(hash160(compressedPublicKey(key)), AddressKind::PayToScriptHash);
     for (const Bytes &from :
-         {keyScript(testKey(kKey2)), sameHashOtherForm, longer, p2sh, Bytes{}}) {
+         {payToPubkeyHashScript(testKey(kKey2)), sameHashOtherForm, longer, p2sh, Bytes{}}) {
         Plan plan = makePlan(key, 2);
         plan.fromScript = from;
         EXPECT_EQ(failureOf([&] { signPlan(key, plan); }),
@@ -313,8 +344,8 @@ TEST(Signing, BuildPaymentReadsBackAsPlanned)
 {
     // Key 2 holds outputs of three previous transactions, two of them in one transaction.
     const SecretKey key = testKey(kKey2);
-    const Bytes own = keyScript(key);
-    const Bytes other = keyScript(testKey(kKey1));
+    const Bytes own = payToPubkeyHashScript(key);
+    const Bytes other = payToPubkeyHashScript(testKey(kKey1));
     json utxos = json::array();
     json rawTxs = json::object();
     std::vector<std::string> expectedInputs;

@@ -296,7 +296,7 @@ QCoro::Task<> API::watchDogecoinAddress(QString address)
 {
     const QByteArray answer =
         co_await request(QStringLiteral("api/doge/watch"), oneField("address", address));
-    readAnyDictionary(answer);
+    requireObject(answer);
 }
 
 QCoro::Task<QList<DepositEntry>> API::deposits(QString address)

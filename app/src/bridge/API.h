@@ -1,11 +1,11 @@
 // The client of the bridge server: one HTTPS request per bridge operation, its JSON answer read
-// into the records of BridgeModel.h.
+// into the records of BridgeRecords.h.
 //
 // API lives on the GUI thread; QNetworkAccessManager does the network I/O on its own thread, and
 // every operation is a coroutine that the caller awaits. Several requests may be under way at once.
 #pragma once
 
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 
 #include <QList>
 #include <QMap>

@@ -3,15 +3,17 @@
 //
 // Every call writes its request as one JSON object, hands it to the core, reads the answer and
 // gives the answer back to the core to be zeroed and freed, on every path. Requests and answers
-// can carry a secret key, so both live only in CoreJson values and SecureString texts, whose
-// memory is wiped when it is released; keys never pass through QString or std::string.
+// can carry a secret key, so both live only in CoreJson values and SecureString texts (written and
+// read by WipingJson.h), whose memory is wiped when it is released; keys never pass through
+// QString or std::string.
 //
 // The plan types are Qt gadgets for QML. QML numbers are doubles, so koinu counts read there as
 // their exact decimal text ("150000000"), and an absent optional field reads as undefined.
 #pragma once
 
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "common/SecureBytes.h"
+#include "core/WipingJson.h"
 
 #include <QList>
 #include <QMap>
@@ -19,22 +21,14 @@
 #include <QString>
 #include <QVariant>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orvanta {
-
-// A JSON value whose strings, objects and arrays are all allocated through the wiping allocator.
-using CoreJson = nlohmann::basic_json<std::map, std::vector, SecureString, bool, std::int64_t,
-                                      std::uint64_t, double, orvanta::WipingAllocator>;
 
 // A failure of the core or of this facade, or a refusal while preparing or confirming a payment.
 // Its text is what the user reads.

@@ -12,9 +12,6 @@ namespace orvanta {
 
 namespace {
 
-const QString kServerKey = QStringLiteral("server");
-const QString kAddressKey = QStringLiteral("address");
-
 // The value types that QML receives from the model.
 void registerTypes()
 {
@@ -78,7 +75,7 @@ AppModel::AppModel(Environment environment, QObject *parent)
 
     // The saved server when it reads as a URL, else the default; a bad setting is left as it is.
     server_ = defaultServer();
-    if (const std::optional<QString> saved = settings_.text(kServerKey)) {
+    if (const std::optional<QString> saved = settings_.text(settingsKeys::server)) {
         const QUrl url(*saved, QUrl::StrictMode);
         if (url.isValid() && !saved->isEmpty())
             server_ = url;
@@ -88,7 +85,7 @@ AppModel::AppModel(Environment environment, QObject *parent)
         EventStream::Options{environment_.api.caCertificates, environment_.streamSilence}, this);
 
     // The address only while its wallet file is there; the setting itself stays.
-    address_ = settings_.text(kAddressKey);
+    address_ = settings_.text(settingsKeys::address);
     if (address_ && !hasWalletFile())
         address_.reset();
     loadWithdrawals();
@@ -123,7 +120,7 @@ bool AppModel::stillCurrent(const Context &context) const
 
 void AppModel::throwModelGone()
 {
-    throw CoreError(QStringLiteral("The wallet closed before this finished."));
+    throw ModelError(QStringLiteral("The wallet closed before this finished."));
 }
 
 // ---- stored properties ----
@@ -403,7 +400,7 @@ ModelCall AppModel::setServer(const QUrl &server)
     if (server != server_)
         ++serverEpoch_;
     assignServer(server);
-    settings_.setText(kServerKey, server.toString(QUrl::FullyEncoded));
+    settings_.setText(settingsKeys::server, server.toString(QUrl::FullyEncoded));
     api_->setBase(server);
     setInfo(std::nullopt);
     setVm(std::nullopt);

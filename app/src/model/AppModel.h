@@ -51,12 +51,13 @@
 #pragma once
 
 #include "bridge/API.h"
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "bridge/EventStream.h"
 #include "common/SecureBytes.h"
 #include "model/ModelCall.h"
 #include "model/ModelLife.h"
 #include "model/Records.h"
+#include "model/SettingsKeys.h"
 #include "model/StoredList.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
@@ -185,29 +186,6 @@ public:
         return knownDepositStatus_;
     }
 
-    // Setters with the notify behaviour above. A change of `address` to another value also
-    // resets what belonged to the old one: vm, doge, deposits and knownDepositStatus start over,
-    // and the two lists are those stored for the new address (empty when it is absent).
-    void setInfo(std::optional<BridgeInfo> value);
-    void setStatus(std::optional<BridgeStatus> value);
-    void setAddress(std::optional<QString> value);
-    void setVm(std::optional<AddressView> value);
-    void setDoge(std::optional<AddressView> value);
-    void setDogeNote(std::optional<QString> value);
-    void setDeposits(QList<DepositEntry> value);
-    void setConnectionError(std::optional<QString> value);
-    void setStreaming(bool value);
-    void setRefreshing(bool value);
-    void setRefreshAgain(bool value);
-    void setPendingBackup(std::optional<BackupPrompt> value);
-    void setBackupRevision(qint64 value);
-    void setVaultProblem(std::optional<VaultFailure::Kind> value);
-    void setReview(std::optional<PendingPayment> value);
-    void setDepositAddress(std::optional<QString> value);
-    void setOutgoing(QList<Outgoing> value);
-    void setWithdrawals(QList<Withdrawal> value);
-    void setKnownDepositStatus(std::optional<QMap<QString, QString>> value);
-
     // The server: stores it and the setting, points the bridge client at it, forgets the old
     // bridge's data and refreshes. Cannot fail.
     Q_INVOKABLE orvanta::ModelCall setServer(const QUrl &server);
@@ -215,21 +193,8 @@ public:
     // Refresh. Runs a refresh now, or asks the one running to run once more. Cannot fail.
     Q_INVOKABLE orvanta::ModelCall requestRefresh();
 
-    // Payments in flight and withdrawals: the stored lists of the current address.
-    void loadOutgoing();
-    void loadWithdrawals();
-    // At most the newest kMaxStoredRecords records, under the key of the current address.
-    void saveOutgoing();
-    void saveWithdrawals();
-    void recordOutgoing(Outgoing record);
-    void recordWithdrawal(Withdrawal record);
-    void dropOutgoing(const QString &txid);
-    void reconcileOutgoing(Network network, const QList<HistoryEntry> &history);
-    void notifyDeposits();
-
     // The wallet's key.
     Q_INVOKABLE orvanta::ModelCall createWallet();
-    QCoro::Task<> installKey(SecureString key);
     // Onboarding's import: the typed key read by the core, installed and counted as backed up.
     Q_INVOKABLE orvanta::ModelCall importKey(const QString &text);
     Q_INVOKABLE void confirmBackup();
@@ -299,6 +264,48 @@ signals:
     void restoreRequested();
 
 private:
+    // Tests and benchmarks arrange a state through it.
+    friend class AppModelTestAccess;
+
+    // Setters with the notify behaviour above, for the model's own parts. A change of `address` to
+    // another value also resets what belonged to the old one: vm, doge, deposits and
+    // knownDepositStatus start over, and the two lists are those stored for the new address (empty
+    // when it is absent).
+    void setInfo(std::optional<BridgeInfo> value);
+    void setStatus(std::optional<BridgeStatus> value);
+    void setAddress(std::optional<QString> value);
+    void setVm(std::optional<AddressView> value);
+    void setDoge(std::optional<AddressView> value);
+    void setDogeNote(std::optional<QString> value);
+    void setDeposits(QList<DepositEntry> value);
+    void setConnectionError(std::optional<QString> value);
+    void setStreaming(bool value);
+    void setRefreshing(bool value);
+    void setRefreshAgain(bool value);
+    void setPendingBackup(std::optional<BackupPrompt> value);
+    void setBackupRevision(qint64 value);
+    void setVaultProblem(std::optional<VaultFailure::Kind> value);
+    void setReview(std::optional<PendingPayment> value);
+    void setDepositAddress(std::optional<QString> value);
+    void setOutgoing(QList<Outgoing> value);
+    void setWithdrawals(QList<Withdrawal> value);
+    void setKnownDepositStatus(std::optional<QMap<QString, QString>> value);
+
+    // Payments in flight and withdrawals: the stored lists of the current address.
+    void loadOutgoing();
+    void loadWithdrawals();
+    // At most the newest kMaxStoredRecords records, under the key of the current address.
+    void saveOutgoing();
+    void saveWithdrawals();
+    void recordOutgoing(Outgoing record);
+    void recordWithdrawal(Withdrawal record);
+    void dropOutgoing(const QString &txid);
+    void reconcileOutgoing(Network network, const QList<HistoryEntry> &history);
+    void notifyDeposits();
+
+    // Installs `key` as the wallet's key (create, import).
+    QCoro::Task<> installKey(SecureString key);
+
     // What a piece of work started under: it stores its answers only while both still hold.
     struct Context {
         quint64 serverEpoch;
@@ -437,9 +444,9 @@ private:
     std::optional<VaultFailure::Kind> vaultProblem_;
     std::optional<PendingPayment> review_;
     std::optional<QString> depositAddress_;
-    StoredList<Outgoing> outgoing_{QStringLiteral("outgoing."), encodeOutgoingList,
+    StoredList<Outgoing> outgoing_{settingsKeys::outgoingPrefix, encodeOutgoingList,
                                    decodeOutgoingList};
-    StoredList<Withdrawal> withdrawals_{QStringLiteral("withdrawals."), encodeWithdrawalList,
+    StoredList<Withdrawal> withdrawals_{settingsKeys::withdrawalsPrefix, encodeWithdrawalList,
                                         decodeWithdrawalList};
     std::optional<QMap<QString, QString>> knownDepositStatus_;
 };
@@ -470,7 +477,7 @@ T AppModel::answerForPayment(Settled<T> &&settled)
     if (settled.modelGone)
         throwModelGone();
     if (settled.stale)
-        throw CoreError(kBridgeChangedMessage);
+        throw ModelError(kBridgeChangedMessage);
     if (settled.error)
         std::rethrow_exception(settled.error);
     return std::move(*settled.value);

@@ -15,10 +15,6 @@ namespace orvanta {
 
 namespace {
 
-const QString kAddressKey = QStringLiteral("address");
-const QString kBackupRequiredPrefix = QStringLiteral("backupRequired:");
-const QString kBackupConfirmedPrefix = QStringLiteral("backupConfirmed:");
-
 bool isLasting(VaultFailure::Kind kind)
 {
     return kind == VaultFailure::invalidated || kind == VaultFailure::missing ||
@@ -78,7 +74,7 @@ QCoro::Task<QVariant> AppModel::createWalletTask()
     if (life->ended())
         throwModelGone();
     if (address_) {
-        settings_.setFlag(kBackupRequiredPrefix + *address_, true);
+        settings_.setFlag(settingsKeys::backupRequiredPrefix + *address_, true);
         setBackupRevision(backupRevision_ + 1);
     }
     setPendingBackup(BackupPrompt{QUuid::createUuid(), CoreClient::wif(key)});
@@ -95,7 +91,7 @@ QCoro::Task<> AppModel::installKey(SecureString key)
     co_await vaultJob(std::move(save));
     if (life->ended())
         throwModelGone();
-    settings_.setText(kAddressKey, keyAddress);
+    settings_.setText(settingsKeys::address, keyAddress);
     const bool changed = changeAddress(keyAddress);
     setVaultProblem(std::nullopt);
     if (!changed) {
@@ -128,8 +124,8 @@ void AppModel::confirmBackup()
 {
     if (!address_)
         return;
-    settings_.setFlag(kBackupConfirmedPrefix + *address_, true);
-    settings_.remove(kBackupRequiredPrefix + *address_);
+    settings_.setFlag(settingsKeys::backupConfirmedPrefix + *address_, true);
+    settings_.remove(settingsKeys::backupRequiredPrefix + *address_);
     setBackupRevision(backupRevision_ + 1);
     setPendingBackup(std::nullopt);
 }
@@ -138,14 +134,14 @@ bool AppModel::backupConfirmed() const
 {
     if (!address_)
         return true;
-    return settings_.flag(kBackupConfirmedPrefix + *address_).value_or(false);
+    return settings_.flag(settingsKeys::backupConfirmedPrefix + *address_).value_or(false);
 }
 
 bool AppModel::backupRequired() const
 {
     if (!address_ || backupConfirmed())
         return false;
-    return settings_.flag(kBackupRequiredPrefix + *address_).value_or(false);
+    return settings_.flag(settingsKeys::backupRequiredPrefix + *address_).value_or(false);
 }
 
 ModelCall AppModel::revealKey()
@@ -204,22 +200,21 @@ QCoro::Task<SecureString> AppModel::unlock(QString reason)
         co_return std::move(*key);
     }
     // The key belongs to another address: show that one from now on, and refuse.
-    settings_.setText(kAddressKey, keyAddress);
+    settings_.setText(settingsKeys::address, keyAddress);
     changeAddress(keyAddress);
     coalescedRefresh();
-    throw VaultError(("The address this app showed didn't match your key, so nothing was done. "
-                      "It now shows the key's address, " +
-                      keyAddress + ". Check it before receiving anything.")
-                         .toStdString());
+    throw ModelError("The address this app showed didn't match your key, so nothing was done. "
+                     "It now shows the key's address, " +
+                     keyAddress + ". Check it before receiving anything.");
 }
 
 void AppModel::clearWallet()
 {
     if (address_) {
-        settings_.remove(kBackupConfirmedPrefix + *address_);
-        settings_.remove(kBackupRequiredPrefix + *address_);
+        settings_.remove(settingsKeys::backupConfirmedPrefix + *address_);
+        settings_.remove(settingsKeys::backupRequiredPrefix + *address_);
     }
-    settings_.remove(kAddressKey);
+    settings_.remove(settingsKeys::address);
     // The stored lists stay under their address; only the memory forgets them.
     const bool changed = changeAddress(std::nullopt);
     setVaultProblem(std::nullopt);
@@ -236,7 +231,7 @@ ModelCall AppModel::removeWallet()
 QCoro::Task<QVariant> AppModel::removeWalletTask()
 {
     if (!vaultProblem_ || !isLasting(*vaultProblem_))
-        throw VaultError("The wallet still unlocks; remove it normally.");
+        throw ModelError(QStringLiteral("The wallet still unlocks; remove it normally."));
     vault_.setAside(VaultStore::kTagRemoved, std::chrono::system_clock::now());
     clearWallet();
     co_return QVariant();
@@ -258,16 +253,15 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
     const SecureString key = CoreClient::parseKey(text);
     const QString keyAddress = CoreClient::keyInfo(key);
     if (address_ && *address_ != keyAddress)
-        throw VaultError(("That key is for " + keyAddress + ", not this wallet (" + *address_ +
-                          "). Remove the wallet first to use a different key.")
-                             .toStdString());
+        throw ModelError("That key is for " + keyAddress + ", not this wallet (" + *address_ +
+                         "). Remove the wallet first to use a different key.");
     std::function<void()> replace = [vault = vault_, key] {
         vault.restore(key, "finish restoring your wallet");
     };
     co_await vaultJob(std::move(replace));
     if (life->ended())
         throwModelGone();
-    settings_.setText(kAddressKey, keyAddress);
+    settings_.setText(settingsKeys::address, keyAddress);
     changeAddress(keyAddress);
     setVaultProblem(std::nullopt);
     // A restored key counts as backed up.

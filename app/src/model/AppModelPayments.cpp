@@ -71,7 +71,7 @@ QCoro::Task<QVariant> AppModel::prepareSendTask(QString to, QString amount, QStr
     const std::shared_ptr<ModelLife> life = life_;
     const std::optional<Network> network = networkFromRawValue(networkText);
     if (!network)
-        throw CoreError(QStringLiteral("unknown network ") + networkText);
+        throw ModelError(QStringLiteral("unknown network ") + networkText);
     CoreClient::decodeAddress(to);
     const std::uint64_t koinu = CoreClient::parseDoge(amount);
     PendingPayment payment = co_await preparePayment(PendingPayment::Kind::send, *network, to,
@@ -91,7 +91,7 @@ QCoro::Task<QVariant> AppModel::prepareMoveInTask(QString amount)
 {
     const std::shared_ptr<ModelLife> life = life_;
     if (!info_ || !address_)
-        throw CoreError(kNotConnected);
+        throw ModelError(kNotConnected);
     const BridgeInfo info = *info_;
     const QString address = *address_;
     const Context started = context();
@@ -100,19 +100,19 @@ QCoro::Task<QVariant> AppModel::prepareMoveInTask(QString amount)
     const std::uint64_t minimum = CoreClient::parseDoge(info.minDeposit);
     const std::uint64_t maximum = CoreClient::parseDoge(info.maxDeposit);
     if (koinu < minimum)
-        throw CoreError(QStringLiteral("The smallest deposit is ") +
-                        orvanta::displayAmount(info.minDeposit) + QStringLiteral(" DOGE."));
+        throw ModelError(QStringLiteral("The smallest deposit is ") +
+                         orvanta::displayAmount(info.minDeposit) + QStringLiteral(" DOGE."));
     if (maximum != 0 && koinu > maximum)
-        throw CoreError(QStringLiteral("During the beta a deposit can be at most ") +
-                        orvanta::displayAmount(info.maxDeposit) +
-                        QStringLiteral(" DOGE; a larger one is held for a refund."));
+        throw ModelError(QStringLiteral("During the beta a deposit can be at most ") +
+                         orvanta::displayAmount(info.maxDeposit) +
+                         QStringLiteral(" DOGE; a larger one is held for a refund."));
 
     const QString expected = CoreClient::depositAddress(address, info.signers);
     Settled<QString> answer = co_await settle(api_->depositAddress(address), started);
     const QString offered = answerForPayment(std::move(answer));
     if (offered != expected)
-        throw CoreError(QStringLiteral("The bridge gave a deposit address that doesn't match the "
-                                       "peg signers, so nothing was sent."));
+        throw ModelError(QStringLiteral("The bridge gave a deposit address that doesn't match the "
+                                        "peg signers, so nothing was sent."));
     setDepositAddress(expected);
 
     PendingPayment payment =
@@ -133,13 +133,13 @@ QCoro::Task<QVariant> AppModel::prepareWithdrawTask(QString to, QString amount)
 {
     const std::shared_ptr<ModelLife> life = life_;
     if (!info_)
-        throw CoreError(kNotConnected);
+        throw ModelError(kNotConnected);
     CoreClient::decodeAddress(to);
     const std::uint64_t koinu = CoreClient::parseDoge(amount);
     const std::uint64_t minimum = CoreClient::parseDoge(info_->minPegOut);
     if (koinu < minimum)
-        throw CoreError(QStringLiteral("The smallest withdrawal is ") +
-                        orvanta::displayAmount(info_->minPegOut) + QStringLiteral(" DOGE."));
+        throw ModelError(QStringLiteral("The smallest withdrawal is ") +
+                         orvanta::displayAmount(info_->minPegOut) + QStringLiteral(" DOGE."));
     const QString data = CoreClient::pegOutData(to);
     PendingPayment payment =
         co_await preparePayment(PendingPayment::Kind::withdraw, Network::orvanta,
@@ -157,11 +157,11 @@ QCoro::Task<PendingPayment> AppModel::preparePayment(PendingPayment::Kind kind, 
                                                      Context started)
 {
     if (!stillCurrent(started))
-        throw CoreError(kBridgeChangedMessage);
+        throw ModelError(kBridgeChangedMessage);
     const std::optional<AddressView> &view = network == Network::dogecoin ? doge_ : vm_;
     if (!address_ || !view)
-        throw CoreError(QStringLiteral("Your ") + networkName(network) +
-                        QStringLiteral(" balance hasn't loaded yet."));
+        throw ModelError(QStringLiteral("Your ") + networkName(network) +
+                         QStringLiteral(" balance hasn't loaded yet."));
     const QString from = *address_;
 
     // Outputs that a payment still in flight on this network spends are not offered again; each
@@ -216,7 +216,7 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
     const std::shared_ptr<ModelLife> life = life_;
     // One confirmation of a payment at a time: a second one could undo what the first recorded.
     if (confirming_.contains(payment.id))
-        throw CoreError(kAlreadyConfirming);
+        throw ModelError(kAlreadyConfirming);
     confirming_.insert(payment.id);
     struct Running {
         std::shared_ptr<ModelLife> life;
@@ -238,7 +238,7 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
     const DecodedTx decoded = CoreClient::decodeTx(built.hex);
     if (!plannedOutputsEqual(decoded.outputs, payment.plan.outputs) ||
         built.fee != payment.plan.fee || decoded.txid != built.txid)
-        throw CoreError(kMismatch);
+        throw ModelError(kMismatch);
 
     // What this confirmation adds, as against records of an earlier one of the same transaction.
     const bool newOutgoing = !outgoing_.contains(built.txid);
@@ -270,7 +270,7 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
     // The records reach the disk before the transaction leaves, or it does not leave.
     if (!settings_.sync()) {
         dropRecords(built.txid, address, newOutgoing, newWithdrawal);
-        throw CoreError(kNotSaved);
+        throw ModelError(kNotSaved);
     }
 
     // Whatever the server or address now, the answer is this broadcast's.
@@ -294,9 +294,9 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         }
     }
     if (*returned.value != built.txid)
-        throw CoreError(QStringLiteral("The bridge reported transaction ") + *returned.value +
-                        QStringLiteral(", but this wallet signed ") + built.txid +
-                        QLatin1Char('.'));
+        throw ModelError(QStringLiteral("The bridge reported transaction ") + *returned.value +
+                         QStringLiteral(", but this wallet signed ") + built.txid +
+                         QLatin1Char('.'));
     refreshSoon();
     co_return built.txid;
 }

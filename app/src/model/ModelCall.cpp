@@ -1,10 +1,5 @@
 #include "model/ModelCall.h"
 
-#include "bridge/API.h"
-#include "bridge/BridgeModel.h"
-#include "core/CoreClient.h"
-#include "vault/VaultStore.h"
-
 #include <QJSEngine>
 #include <QPointer>
 #include <QTimer>
@@ -13,23 +8,6 @@
 #include <vector>
 
 namespace orvanta {
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.message;
-    } catch (const BridgeReadError &e) {
-        return e.message();
-    } catch (const CoreError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unexpected error occurred.");
-    }
-}
 
 struct ModelCall::State {
     QPointer<QObject> owner;

@@ -9,6 +9,8 @@
 // follows it.
 #pragma once
 
+#include "model/Failure.h"
+
 #include <QJSValue>
 #include <QMetaType>
 #include <QObject>
@@ -22,9 +24,6 @@
 
 namespace orvanta {
 
-// The text a user reads for a failure of any kind the model passes on.
-QString errorText(const std::exception_ptr &error);
-
 struct Outcome {
     Q_GADGET
     Q_PROPERTY(bool ok MEMBER ok)
@@ -33,7 +32,7 @@ struct Outcome {
 
 public:
     bool ok = false;
-    QString message; // on failure, the error's own text; empty on success
+    QString message; // on failure, the error's own text (errorText); empty on success
     QVariant value;  // on success, what the operation gives back (undefined for most)
 };
 

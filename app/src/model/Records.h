@@ -12,7 +12,7 @@
 // unreadable.
 #pragma once
 
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "common/SecureBytes.h"
 #include "core/CoreClient.h"
 

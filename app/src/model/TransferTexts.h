@@ -9,7 +9,7 @@
 // the default locale.
 #pragma once
 
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "model/Records.h"
 
 #include <QObject>

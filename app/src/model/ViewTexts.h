@@ -7,7 +7,7 @@
 // palette name ("red", "amber", "tealInk", "slate", "gold"), which the views turn into a colour.
 #pragma once
 
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "model/Records.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 // Display texts and koinu from the bridge's decimal DOGE texts, and the deposit confirmation tiers.
 #include "bridge/DecimalDoge.h"
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "support/Printing.h"
 
 #include <gtest/gtest.h>

@@ -679,81 +679,23 @@ TEST_F(CoreClientTest, OutputObjects)
     EXPECT_TRUE(bare.outputs.isEmpty());
 }
 
-// The answer reader: everything a JSON text may hold reads as a general JSON reader reads it;
-// anything else reads as an empty answer.
-TEST_F(CoreClientTest, AnswerReader)
+// The facade's side of reading (WipingJsonTest has the reader itself): an answer that reads is
+// returned whole; one that does not read, or is not an object, is an empty one.
+TEST_F(CoreClientTest, AnswersReadAsObjects)
 {
-    const std::string deep = R"({"d":)" + std::string(100, '[') + std::string(100, ']') + "}";
-    const std::string readable[] = {
-        R"({"a":"plain","b":"\"\\\/\b\f\n\r\t","c":"\u00e9\u20AC\ud83d\ude00\u0000","d":"é€😀"})",
-        " \t\r\n{\"n\":[0,-0,7,-5,1.5,-2.5e3,1E2,0.5e-1,9007199254740993,18446744073709551615,"
-        "18446744073709551616,-9223372036854775808,-9223372036854775809]} \n",
-        R"({"t":true,"f":false,"z":null,"o":{"x":{"y":[[],{}]}},"":""})",
-        "{}",
-        deep,
-    };
-    for (const std::string &text : readable) {
-        exchange.scripted = text;
-        const CoreJson answer = CoreClient::call({{"op", "x"}}, core);
-        const SecureString dumped = answer.dump();
-        EXPECT_EQ(json::parse(std::string(dumped.data(), dumped.size())), json::parse(text))
-            << text;
-    }
-    // Integers keep every digit.
-    exchange.scripted = readable[1];
-    const CoreJson numbers = CoreClient::call({{"op", "x"}}, core)["n"];
-    EXPECT_EQ(numbers[8].get<std::uint64_t>(), kAbove2To53);
-    EXPECT_TRUE(numbers[9].is_number_unsigned());
-    EXPECT_EQ(numbers[9].get<std::uint64_t>(), kMax);
-    EXPECT_TRUE(numbers[10].is_number_float());
-    EXPECT_EQ(numbers[11].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+    exchange.scripted = R"({"a":"é","b":[1,{"c":null}],"d":18446744073709551615})";
+    const CoreJson answer = CoreClient::call({{"op", "x"}}, core);
+    const SecureString dumped = answer.dump();
+    EXPECT_EQ(json::parse(std::string(dumped.data(), dumped.size())),
+              json::parse(*exchange.scripted));
 
-    const std::string unreadable[] = {
-        "",
-        "nothing",
-        "[]",
-        R"("text")",
-        "5",
-        R"({"a":1} x)",
-        R"({"a":1}{})",
-        R"({"a":1,})",
-        R"({"a" 1})",
-        R"({a:1})",
-        R"({'a':1})",
-        R"({"a":01})",
-        R"({"a":1.})",
-        R"({"a":.5})",
-        R"({"a":+1})",
-        R"({"a":-})",
-        R"({"a":1e})",
-        R"({"a":1e999})",
-        R"({"a":NaN})",
-        R"({"a":tru})",
-        R"({"a":nul})",
-        R"({"a":[1,]})",
-        R"({"a":[1 2]})",
-        R"({"a":"\x"})",
-        R"({"a":"\u12"})",
-        R"({"a":"\u12g4"})",
-        R"({"a":"\ud800"})",
-        R"({"a":"\udc00\ud800"})",
-        R"({"a":"\ud800\u0041"})",
-        "{\"a\":\"raw\ttab\"}",
-        "{\"a\":\"raw\nline\"}",
-        "{\"a\":\"\xff\"}",
-        "{\"a\":\"\xc0\xaf\"}",
-        "{\"a\":\"\xed\xa0\x80\"}",
-        "{\"a\":\"\xf4\x90\x80\x80\"}",
-        "{\"a\":\"\xe2\x82\"}",
-        R"({"a":"open})",
-        R"({"a":1,"a":2})",
-        R"({"a":{"b":1,"b":1}})",
-        "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+    const std::string notObjects[] = {
+        "", "nothing", "[]", R"("text")", "5", "null", R"({"a":1} x)", R"({"a":1,"a":2})",
     };
-    for (const std::string &text : unreadable) {
+    for (const std::string &text : notObjects) {
         exchange.scripted = text;
-        const CoreJson answer = CoreClient::call({{"op", "x"}}, core);
-        EXPECT_TRUE(answer.is_object() && answer.empty()) << text;
+        const CoreJson empty = CoreClient::call({{"op", "x"}}, core);
+        EXPECT_TRUE(empty.is_object() && empty.empty()) << text;
     }
 }
 

@@ -108,11 +108,11 @@ TEST_F(InFlight, ReconciliationAgainstEachNetworksHistory)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model.setOutgoing({c.entry});
+        testAccess(model).setOutgoing({c.entry});
         // A marker that shows whether the list was written.
         QSettings(settingsFile(), QSettings::IniFormat).setValue("outgoing.", QByteArray("marker"));
         QSignalSpy told(&model, &AppModel::outgoingChanged);
-        model.reconcileOutgoing(c.network, c.history);
+        testAccess(model).reconcileOutgoing(c.network, c.history);
         EXPECT_EQ(model.outgoing().isEmpty(), c.removed);
         EXPECT_EQ(told.count(), 1);
         EXPECT_EQ(stored("outgoing.") == "marker", !c.removed) << "saved only when it removed";
@@ -123,7 +123,7 @@ TEST_F(InFlight, AtMostFiftyRecordsAreStored)
 {
     AppModel &model = makeModel();
     for (int i = 0; i < 51; ++i)
-        model.recordOutgoing(
+        testAccess(model).recordOutgoing(
             inFlight(QString("%1").arg(i, 64, 10, QLatin1Char('0')), "orvanta", i));
     ASSERT_EQ(model.outgoing().size(), 51);
     EXPECT_EQ(model.outgoing().first().time, 50) << "newest first";
@@ -134,7 +134,8 @@ TEST_F(InFlight, AtMostFiftyRecordsAreStored)
     EXPECT_EQ(list->last().time, 1) << "the oldest is the one left out";
 
     // Recording a txid again replaces its entry and moves it to the front.
-    model.recordOutgoing(inFlight(QString("%1").arg(0, 64, 10, QLatin1Char('0')), "orvanta", 99));
+    testAccess(model).recordOutgoing(
+        inFlight(QString("%1").arg(0, 64, 10, QLatin1Char('0')), "orvanta", 99));
     EXPECT_EQ(model.outgoing().size(), 51);
     EXPECT_EQ(model.outgoing().first().time, 99);
 }
@@ -152,12 +153,12 @@ TEST_F(InFlight, StoredListsThatDoNotReadStartEmpty)
     ASSERT_EQ(model.withdrawals().size(), 1);
     EXPECT_FALSE(model.withdrawals()[0].pays);
     EXPECT_EQ(stored("outgoing." + address), "[{\"txid\":") << "kept until the next save";
-    model.dropOutgoing(txid('9'));
+    testAccess(model).dropOutgoing(txid('9'));
     EXPECT_EQ(stored("outgoing." + address), "[]");
 
     presetSetting("withdrawals." + address,
                   QByteArray(R"([{"txid":"t","to":"D","amount":"1","time":5}])"));
-    model.loadWithdrawals();
+    testAccess(model).loadWithdrawals();
     EXPECT_TRUE(model.withdrawals().isEmpty()) << "a record without its status spoils the list";
 }
 
@@ -246,7 +247,7 @@ TEST_F(InFlight, WithdrawalPolling)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         notifier->posted.clear();
-        model.setWithdrawals({c.before});
+        testAccess(model).setWithdrawals({c.before});
         if (c.answer)
             state.pegOuts.insert(c.before.txid, *c.answer);
         else
@@ -275,14 +276,14 @@ TEST_F(InFlight, AnAnswerIsStoredWithItsWithdrawalAfterThePaymentsRecordedMeanwh
 {
     const QString address = serveWallet();
     AppModel &model = walletModel();
-    model.setWithdrawals({withdrawal(txid('1'), "sending")});
+    testAccess(model).setWithdrawals({withdrawal(txid('1'), "sending")});
     state.override("GET", path("api/pegout/", txid('1')), Answer::held());
     const ModelCall running = model.requestRefresh();
     ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
 
     // Two withdrawals are recorded at the front while the answer is on its way.
-    model.recordWithdrawal(withdrawal(txid('2'), "sending"));
-    model.recordWithdrawal(withdrawal(txid('3'), "queued"));
+    testAccess(model).recordWithdrawal(withdrawal(txid('2'), "sending"));
+    testAccess(model).recordWithdrawal(withdrawal(txid('3'), "queued"));
     bridge.releaseHeld(Answer::json(200, R"({"status":"paid","pays":"1"})"));
     EXPECT_TRUE(await(running).ok());
 

@@ -92,7 +92,7 @@ TEST_F(Lifecycle, AnImportedKeyNeverNeedsABackup)
 TEST_F(Lifecycle, ConfirmingWithoutAnAddressChangesNothing)
 {
     AppModel &model = makeModel();
-    model.setPendingBackup(BackupPrompt{QUuid::createUuid(), secure("wif")});
+    testAccess(model).setPendingBackup(BackupPrompt{QUuid::createUuid(), secure("wif")});
     model.confirmBackup();
     EXPECT_TRUE(model.pendingBackup());
     EXPECT_EQ(model.backupRevision(), 0);
@@ -105,25 +105,25 @@ TEST_F(Lifecycle, InstallRefusals)
     AppModel &model = makeModel();
     // The first key made asks for the device password to be chosen; the person cancels.
     presence->then(ScriptedPresence::cancel());
-    const Result cancelled = await(model.installKey(secure(kKeyA)));
-    EXPECT_FALSE(cancelled.ok());
+    const Result cancelled = await(testAccess(model).installKey(secure(kKeyA)));
+    EXPECT_EQ(cancelled.kind(), Failure::Kind::cancelled) << cancelled.message().toStdString();
     EXPECT_FALSE(model.address());
     EXPECT_FALSE(hasSetting("address"));
     EXPECT_FALSE(std::filesystem::exists(walletFile()));
 
     const Result unreadable = await(model.importKey("not a key"));
-    EXPECT_TRUE(raised<CoreError>(unreadable));
+    EXPECT_EQ(unreadable.kind(), Failure::Kind::core);
     EXPECT_FALSE(model.address());
 
     ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
     const auto walletBytes = vaulttest::readBytes(walletFile());
     // A wallet file exists: refused before the key is looked at, nothing changed.
-    const Result twice = await(model.installKey(secure(kKeyB)));
-    EXPECT_TRUE(raised<VaultError>(twice));
+    const Result twice = await(testAccess(model).installKey(secure(kKeyB)));
+    EXPECT_EQ(twice.kind(), Failure::Kind::vault);
     EXPECT_EQ(twice.message(), "This computer already has a wallet. Remove it first.");
     EXPECT_EQ(model.address(), addressOf(kKeyA));
     EXPECT_EQ(vaulttest::readBytes(walletFile()), walletBytes);
-    const Result garbage = await(model.installKey(secure("zz")));
+    const Result garbage = await(testAccess(model).installKey(secure("zz")));
     EXPECT_EQ(garbage.message(), "This computer already has a wallet. Remove it first.");
 }
 
@@ -131,9 +131,10 @@ TEST_F(Lifecycle, InstallingAgainFindsTheListsItLeft)
 {
     serveWallet();
     AppModel &model = walletModel();
-    model.recordOutgoing(inFlight(txid('1')));
-    model.recordWithdrawal(Withdrawal{txid('2'), kReserveAddress, "5", 1, "sending", {}, {}, {}});
-    model.setKnownDepositStatus(QMap<QString, QString>{{"x:0", "credited"}});
+    testAccess(model).recordOutgoing(inFlight(txid('1')));
+    testAccess(model).recordWithdrawal(
+        Withdrawal{txid('2'), kReserveAddress, "5", 1, "sending", {}, {}, {}});
+    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"x:0", "credited"}});
 
     model.clearWallet();
     EXPECT_TRUE(model.outgoing().isEmpty());
@@ -175,13 +176,15 @@ TEST_F(Lifecycle, UnlockFailuresAndTheVaultProblem)
         std::filesystem::remove_all(vaultDir());
         AppModel &model = makeModel();
         ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
-        model.setVaultProblem(c.failure ? std::nullopt
-                                        : std::optional<VaultFailure::Kind>(VaultFailure::missing));
+        testAccess(model).setVaultProblem(
+            c.failure ? std::nullopt : std::optional<VaultFailure::Kind>(VaultFailure::missing));
         c.arrange();
         presence->forget();
         const Result unlocked = await(model.unlockKey("remove the wallet from this computer"));
         if (c.failure) {
-            ASSERT_TRUE(raised<VaultFailure>(unlocked));
+            ASSERT_EQ(unlocked.kind(), *c.failure == VaultFailure::cancelled
+                                           ? Failure::Kind::cancelled
+                                           : Failure::Kind::vault);
             EXPECT_EQ(unlocked.message(), QString::fromUtf8(VaultFailure::message(*c.failure)));
         } else {
             EXPECT_TRUE(unlocked.ok());
@@ -213,10 +216,10 @@ TEST_F(Lifecycle, AKeyOfAnotherAddressMovesTheWalletToItsAddress)
     settleRefreshes(model);
     ASSERT_EQ(model.address(), a);
     ASSERT_TRUE(model.vm());
-    model.setKnownDepositStatus(QMap<QString, QString>{{"x:0", "pending"}});
+    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"x:0", "pending"}});
 
     const Result revealed = await(model.revealKey());
-    ASSERT_TRUE(raised<VaultError>(revealed));
+    ASSERT_EQ(revealed.kind(), Failure::Kind::model);
     EXPECT_EQ(revealed.message(),
               "The address this app showed didn't match your key, so nothing was done. It now "
               "shows the key's address, " +
@@ -229,7 +232,7 @@ TEST_F(Lifecycle, AKeyOfAnotherAddressMovesTheWalletToItsAddress)
     ASSERT_EQ(model.outgoing().size(), 1);
     EXPECT_EQ(model.outgoing()[0].txid, txid('b'));
     EXPECT_FALSE(model.knownDepositStatus());
-    model.recordOutgoing(inFlight(txid('c')));
+    testAccess(model).recordOutgoing(inFlight(txid('c')));
     const auto storedB = decodeOutgoingList(setting("outgoing." + b).toByteArray());
     ASSERT_TRUE(storedB);
     ASSERT_EQ(storedB->size(), 2);
@@ -248,7 +251,9 @@ TEST_F(Lifecycle, RemovingAWalletThatNoLongerUnlocks)
     AppModel &model = makeModel();
     ASSERT_TRUE(await(model.importKey(kKeyA)).ok());
     const QString still = "The wallet still unlocks; remove it normally.";
-    EXPECT_EQ(await(model.removeWallet()).message(), still);
+    const Result refused = await(model.removeWallet());
+    EXPECT_EQ(refused.kind(), Failure::Kind::model);
+    EXPECT_EQ(refused.message(), still);
     presence->then(ScriptedPresence::cancel());
     EXPECT_FALSE(await(model.unlockKey("x")).ok());
     EXPECT_EQ(await(model.removeWallet()).message(), still) << "a cancel is never stored";
@@ -280,15 +285,16 @@ TEST_F(Lifecycle, RestoringFromTheBackupKey)
     ASSERT_EQ(model.vaultProblem(), VaultFailure::corrupt);
     const auto before = vaulttest::snapshot(vaultDir());
 
-    EXPECT_TRUE(raised<CoreError>(await(model.restore("nonsense"))));
+    EXPECT_EQ(await(model.restore("nonsense")).kind(), Failure::Kind::core);
     const Result other = await(model.restore(kKeyB));
+    EXPECT_EQ(other.kind(), Failure::Kind::model);
     EXPECT_EQ(other.message(), "That key is for " + b + ", not this wallet (" + a +
                                    "). Remove the wallet first to use a different key.");
     EXPECT_EQ(vaulttest::snapshot(vaultDir()), before) << "refused before the vault is touched";
 
     // The person cancels the check of the new vault: the old files stay, nothing changes.
     presence->then(ScriptedPresence::cancel());
-    EXPECT_TRUE(raised<VaultFailure>(await(model.restore(kKeyA))));
+    EXPECT_EQ(await(model.restore(kKeyA)).kind(), Failure::Kind::cancelled);
     EXPECT_EQ(vaulttest::snapshot(vaultDir()), before);
     EXPECT_EQ(model.vaultProblem(), VaultFailure::corrupt);
     EXPECT_EQ(model.address(), a);
@@ -321,8 +327,8 @@ TEST_F(Lifecycle, ClearingForgetsTheWalletButNotTheReview)
     const QString a = *model.address();
     PendingPayment payment;
     payment.id = QUuid::createUuid();
-    model.setReview(payment);
-    model.setVaultProblem(VaultFailure::missing);
+    testAccess(model).setReview(payment);
+    testAccess(model).setVaultProblem(VaultFailure::missing);
     model.clearWallet();
     EXPECT_FALSE(model.address());
     EXPECT_FALSE(hasSetting("address"));

@@ -130,27 +130,28 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
     PendingPayment payment;
     payment.id = QUuid::createUuid();
     const std::vector<Case> cases = {
-        {"info", [&] { model.setInfo(BridgeInfo{}); }, 2},
-        {"status", [&] { model.setStatus(BridgeStatus{}); }, 2},
-        {"vm", [&] { model.setVm(AddressView{}); }, 2},
-        {"doge", [&] { model.setDoge(AddressView{}); }, 2},
-        {"deposits", [&] { model.setDeposits({}); }, 2},
-        {"pendingBackup", [&] { model.setPendingBackup(prompt); }, 2},
-        {"review", [&] { model.setReview(payment); }, 2},
-        {"outgoing", [&] { model.setOutgoing({}); }, 2},
-        {"withdrawals", [&] { model.setWithdrawals({}); }, 2},
-        {"address", [&] { model.setAddress(QString("D1")); }, 1},
-        {"dogeNote", [&] { model.setDogeNote(QString("note")); }, 1},
-        {"connectionError", [&] { model.setConnectionError(QString("down")); }, 1},
-        {"streaming", [&, to = !model.streaming()] { model.setStreaming(to); }, 1},
-        {"refreshing", [&, to = !model.refreshing()] { model.setRefreshing(to); }, 1},
-        {"refreshAgain", [&, to = !model.refreshAgain()] { model.setRefreshAgain(to); }, 1},
-        {"backupRevision", [&] { model.setBackupRevision(7); }, 1},
-        {"vaultProblem", [&] { model.setVaultProblem(VaultFailure::missing); }, 1},
-        {"depositAddress", [&] { model.setDepositAddress(QString("A1")); }, 1},
+        {"info", [&] { testAccess(model).setInfo(BridgeInfo{}); }, 2},
+        {"status", [&] { testAccess(model).setStatus(BridgeStatus{}); }, 2},
+        {"vm", [&] { testAccess(model).setVm(AddressView{}); }, 2},
+        {"doge", [&] { testAccess(model).setDoge(AddressView{}); }, 2},
+        {"deposits", [&] { testAccess(model).setDeposits({}); }, 2},
+        {"pendingBackup", [&] { testAccess(model).setPendingBackup(prompt); }, 2},
+        {"review", [&] { testAccess(model).setReview(payment); }, 2},
+        {"outgoing", [&] { testAccess(model).setOutgoing({}); }, 2},
+        {"withdrawals", [&] { testAccess(model).setWithdrawals({}); }, 2},
+        {"address", [&] { testAccess(model).setAddress(QString("D1")); }, 1},
+        {"dogeNote", [&] { testAccess(model).setDogeNote(QString("note")); }, 1},
+        {"connectionError", [&] { testAccess(model).setConnectionError(QString("down")); }, 1},
+        {"streaming", [&, to = !model.streaming()] { testAccess(model).setStreaming(to); }, 1},
+        {"refreshing", [&, to = !model.refreshing()] { testAccess(model).setRefreshing(to); }, 1},
+        {"refreshAgain", [&, to = !model.refreshAgain()] { testAccess(model).setRefreshAgain(to); },
+         1},
+        {"backupRevision", [&] { testAccess(model).setBackupRevision(7); }, 1},
+        {"vaultProblem", [&] { testAccess(model).setVaultProblem(VaultFailure::missing); }, 1},
+        {"depositAddress", [&] { testAccess(model).setDepositAddress(QString("A1")); }, 1},
         {"knownDepositStatus",
          [&] {
-             model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}});
+             testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"t:0", "credited"}});
          },
          1},
     };
@@ -167,20 +168,20 @@ TEST_F(ModelState, ObservationRuleForEveryStoredProperty)
 
     // Absent equals only absent; another value of an on-change property is told.
     QSignalSpy notes(&model, &AppModel::dogeNoteChanged);
-    model.setDogeNote(std::nullopt);
-    model.setDogeNote(std::nullopt);
-    model.setDogeNote(QString(""));
+    testAccess(model).setDogeNote(std::nullopt);
+    testAccess(model).setDogeNote(std::nullopt);
+    testAccess(model).setDogeNote(QString(""));
     EXPECT_EQ(notes.count(), 2);
     QSignalSpy known(&model, &AppModel::knownDepositStatusChanged);
-    model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
-    model.setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
-    model.setKnownDepositStatus(std::nullopt);
+    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
+    testAccess(model).setKnownDepositStatus(QMap<QString, QString>{{"t:0", "pending"}});
+    testAccess(model).setKnownDepositStatus(std::nullopt);
     EXPECT_EQ(known.count(), 2);
 
     // An in-place edit tells even when it changes nothing.
     QSignalSpy lists(&model, &AppModel::outgoingChanged);
-    model.dropOutgoing(txid('f'));
-    model.reconcileOutgoing(Network::orvanta, {});
+    testAccess(model).dropOutgoing(txid('f'));
+    testAccess(model).reconcileOutgoing(Network::orvanta, {});
     EXPECT_EQ(lists.count(), 2);
 }
 

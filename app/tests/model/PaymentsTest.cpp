@@ -42,11 +42,14 @@ protected:
         return model;
     }
 
-    std::optional<PendingPayment> prepare(const ModelCall &call, QString *error = nullptr)
+    std::optional<PendingPayment> prepare(const ModelCall &call, QString *error = nullptr,
+                                          std::optional<Failure::Kind> *kind = nullptr)
     {
         const Result r = await(call);
         if (error)
             *error = r.message();
+        if (kind)
+            *kind = r.kind();
         if (!r.ok())
             return std::nullopt;
         return r.value.value<PendingPayment>();
@@ -94,36 +97,43 @@ TEST_F(Payments, PreparationRefusalsLeaveTheReviewAlone)
     struct Case {
         const char *name;
         std::function<ModelCall()> prepare;
-        QString error; // the whole text, or its beginning when it ends with "*"
+        Failure::Kind kind;
+        QString error; // the whole text, or any text when "*"
     };
+    const Failure::Kind core = Failure::Kind::core;
+    const Failure::Kind own = Failure::Kind::model;
     const std::vector<Case> cases = {
         {"a destination that is no address",
          [&] { return model.prepareSend("D8vFz4p1L37jdg9xpF6MfKBvQEkwGG5qQx", "1", "dogecoin"); },
-         "*"},
+         core, "*"},
         {"an amount that does not read",
-         [&] { return model.prepareSend(kOtherAddress, "1,5", "orvanta"); }, "*"},
+         [&] { return model.prepareSend(kOtherAddress, "1,5", "orvanta"); }, core, "*"},
         {"a deposit one koinu under the smallest",
-         [&] { return model.prepareMoveIn("9.99999999"); }, "The smallest deposit is 10 DOGE."},
+         [&] { return model.prepareMoveIn("9.99999999"); }, own,
+         "The smallest deposit is 10 DOGE."},
         {"a deposit one koinu over the largest",
-         [&] { return model.prepareMoveIn("1000.00000001"); },
+         [&] { return model.prepareMoveIn("1000.00000001"); }, own,
          "During the beta a deposit can be at most 1,000 DOGE; a larger one is held for a refund."},
         {"a withdrawal one koinu under the smallest",
-         [&] { return model.prepareWithdraw(kOtherAddress, "4.99999999"); },
+         [&] { return model.prepareWithdraw(kOtherAddress, "4.99999999"); }, own,
          "The smallest withdrawal is 5 DOGE."},
-        {"a withdrawal to no address", [&] { return model.prepareWithdraw("nonsense", "6"); }, "*"},
+        {"a withdrawal to no address", [&] { return model.prepareWithdraw("nonsense", "6"); }, core,
+         "*"},
         {"more than the wallet holds",
-         [&] { return model.prepareSend(kOtherAddress, "5000", "dogecoin"); }, "*"},
+         [&] { return model.prepareSend(kOtherAddress, "5000", "dogecoin"); }, core, "*"},
         {"an unknown network", [&] { return model.prepareSend(kOtherAddress, "1", "bitcoin"); },
-         "unknown network bitcoin"},
+         own, "unknown network bitcoin"},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString error;
-        EXPECT_FALSE(prepare(c.prepare(), &error));
+        std::optional<Failure::Kind> kind;
+        EXPECT_FALSE(prepare(c.prepare(), &error, &kind));
+        EXPECT_EQ(kind, c.kind);
         EXPECT_FALSE(error.isEmpty());
-        if (!c.error.endsWith('*')) {
+        if (c.error != "*") {
             EXPECT_EQ(error, c.error);
         }
         EXPECT_FALSE(model.review());
@@ -152,19 +162,19 @@ TEST_F(Payments, WhatIsMissingBeforeAPaymentCanBePrepared)
 
     // A wallet whose views have not loaded.
     AppModel &model = fundedWallet();
-    model.setVm(std::nullopt);
+    testAccess(model).setVm(std::nullopt);
     prepare(model.prepareSend(kOtherAddress, "1", "orvanta"), &error);
     EXPECT_EQ(error, vmNotLoaded);
     prepare(model.prepareWithdraw(kOtherAddress, "6"), &error);
     EXPECT_EQ(error, vmNotLoaded);
-    model.setDoge(std::nullopt);
+    testAccess(model).setDoge(std::nullopt);
     prepare(model.prepareSend(kOtherAddress, "1", "dogecoin"), &error);
     EXPECT_EQ(error, dogeNotLoaded);
     prepare(model.prepareMoveIn("20"), &error);
     EXPECT_EQ(error, dogeNotLoaded);
 
     // No bridge parameters.
-    model.setInfo(std::nullopt);
+    testAccess(model).setInfo(std::nullopt);
     prepare(model.prepareMoveIn("20"), &error);
     EXPECT_EQ(error, notConnected);
     prepare(model.prepareWithdraw(kOtherAddress, "6"), &error);
@@ -246,7 +256,7 @@ TEST_F(Payments, WhichOutputsAreOffered)
     there.txid = txid('2');
     there.network = "orvanta";
     there.spent = {spentThere.txid + ":0"};
-    model.setOutgoing({here, there});
+    testAccess(model).setOutgoing({here, there});
 
     const int before = state.count("GET", path("api/doge/rawtx/", two.txid));
     const auto payment = prepare(model.prepareSend(kOtherAddress, "1", "dogecoin"));
@@ -308,7 +318,7 @@ TEST_F(Payments, ConfirmedPaymentsAreSignedAsReviewedRecordedAndBroadcast)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model.setOutgoing({});
+        testAccess(model).setOutgoing({});
         state.broadcasts.clear();
         const auto payment = prepare(c.prepare());
         ASSERT_TRUE(payment);
@@ -392,6 +402,7 @@ TEST_F(Payments, ASignedTransactionThatDiffersFromTheReviewIsNotSent)
         altered.id = QUuid::createUuid();
         c.alter(altered);
         const Result r = await(model.confirm(altered));
+        EXPECT_EQ(r.kind(), Failure::Kind::model);
         EXPECT_EQ(r.message(),
                   "The signed transaction didn't match what you reviewed, so it wasn't sent.");
     }
@@ -421,13 +432,13 @@ TEST_F(Payments, BroadcastFailures)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model.setOutgoing({});
-        model.setWithdrawals({});
+        testAccess(model).setOutgoing({});
+        testAccess(model).setWithdrawals({});
         state.broadcastAnswer = [a = c.answer](const BridgeState::Broadcast &) { return a; };
         const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
         ASSERT_TRUE(payment);
         const Result r = await(model.confirm(*payment));
-        EXPECT_TRUE(raised<APIError>(r));
+        EXPECT_EQ(r.kind(), Failure::Kind::bridge);
         EXPECT_EQ(r.message(), c.error);
         EXPECT_EQ(model.outgoing().size(), c.recordsStay ? 1 : 0);
         EXPECT_EQ(storedOutgoing().size(), c.recordsStay ? 1 : 0);
@@ -454,6 +465,7 @@ TEST_F(Payments, ABroadcastReportedUnderAnotherIdKeepsBothRecords)
     const int statuses = state.count("GET", "api/status");
     const Result r = await(model.confirm(*payment));
     const QString signedId = CoreClient::decodeTx(state.broadcasts.at(0).hex).txid;
+    EXPECT_EQ(r.kind(), Failure::Kind::model);
     EXPECT_EQ(r.message(), "The bridge reported transaction " + txid('f') +
                                ", but this wallet signed " + signedId + ".");
     EXPECT_EQ(model.outgoing().size(), 1);
@@ -473,6 +485,7 @@ TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)
     const ModelCall first = model.confirm(*payment);
     ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
     const Result again = await(model.confirm(*payment));
+    EXPECT_EQ(again.kind(), Failure::Kind::model);
     EXPECT_EQ(again.message(), "This payment is already being confirmed.");
     state.removeOverride("POST", "api/doge/tx");
     const QByteArray body = bridge.requests().constLast().body;
@@ -487,6 +500,7 @@ TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)
         return Answer::json(400, R"({"error":"txn-already-known"})");
     };
     const Result late = await(model.confirm(*payment));
+    EXPECT_EQ(late.kind(), Failure::Kind::bridge);
     EXPECT_EQ(late.message(), "\u2068txn-already-known\u2069");
     ASSERT_EQ(model.outgoing().size(), 1);
     EXPECT_EQ(model.outgoing()[0].txid, id);
@@ -505,6 +519,7 @@ TEST_F(Payments, NothingLeavesUnlessItsRecordsReachTheDisk)
     vaulttest::writeBytes(folder, {1});
 
     const Result r = await(model.confirm(*payment));
+    EXPECT_EQ(r.kind(), Failure::Kind::model);
     EXPECT_EQ(r.message(), "This payment couldn't be saved on this computer, so it wasn't sent.");
     EXPECT_TRUE(state.broadcasts.isEmpty());
     EXPECT_TRUE(model.outgoing().isEmpty());
@@ -531,6 +546,7 @@ TEST_F(Payments, APreparationWhoseServerChangedFails)
     bridge.releaseHeld(
         Answer::json(200, QJsonDocument(QJsonObject{{"hex", vmFunds.hex}}).toJson()));
     const Result r = await(preparing);
+    EXPECT_EQ(r.kind(), Failure::Kind::model);
     EXPECT_EQ(r.message(), AppModel::kBridgeChangedMessage);
     EXPECT_EQ(r.message(), "The bridge changed while this payment was being prepared. Try again.");
     EXPECT_FALSE(model.review());
@@ -564,6 +580,7 @@ TEST_F(Payments, AMoveIsPaidOnlyToTheDepositAddressOfTheAddressThatPreparedIt)
         QJsonDocument(QJsonObject{{"depositAddress", CoreClient::depositAddress(a, signers())}})
             .toJson()));
     const Result r = await(preparing);
+    EXPECT_EQ(r.kind(), Failure::Kind::model);
     EXPECT_EQ(r.message(), AppModel::kBridgeChangedMessage);
     EXPECT_FALSE(model.review());
 }

@@ -73,7 +73,7 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     w.to = kOtherAddress;
     w.amount = "1";
     w.status = "queued";
-    model.setWithdrawals({w});
+    testAccess(model).setWithdrawals({w});
 
     QQmlEngine engine;
     QQmlComponent component(&engine);

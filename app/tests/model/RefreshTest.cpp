@@ -164,7 +164,7 @@ TEST_F(Refresh, WithoutAWalletARefreshEndsAfterTheStatus)
 {
     AppModel &model = makeModel();
     ASSERT_TRUE(waitFor([&] { return model.status() && !model.refreshing(); }));
-    model.setDogeNote(QString("kept"));
+    testAccess(model).setDogeNote(QString("kept"));
     EXPECT_TRUE(await(model.requestRefresh()).ok());
     EXPECT_EQ(state.count("GET", "api/address/"), 0);
     EXPECT_EQ(state.count("GET", "api/doge/address/"), 0);
@@ -230,7 +230,7 @@ TEST_F(Refresh, TheDogecoinStepAndItsNotes)
         QJsonObject later = viewJson(address);
         later.insert("confirmed", confirmedLater);
         state.dogecoinViews.insert(address, later);
-        model.setDogeNote(QString("before"));
+        testAccess(model).setDogeNote(QString("before"));
         c.bridgeDoes(address);
 
         EXPECT_TRUE(await(model.requestRefresh()).ok());
@@ -264,12 +264,12 @@ TEST_F(Refresh, TheDogecoinStepAndItsNotes)
     AddressView earlier;
     earlier.address = address;
     earlier.history = {HistoryEntry{QString(64, 'c'), "-1", 2, std::nullopt}};
-    model.setDoge(earlier);
+    testAccess(model).setDoge(earlier);
     Outgoing inFlight;
     inFlight.txid = QString(64, 'c');
     inFlight.network = "dogecoin";
     inFlight.time = *clock;
-    model.setOutgoing({inFlight});
+    testAccess(model).setOutgoing({inFlight});
     EXPECT_TRUE(await(model.requestRefresh()).ok());
     ASSERT_TRUE(model.doge());
     EXPECT_EQ(model.doge()->history.size(), 1);
@@ -281,7 +281,7 @@ TEST_F(Refresh, ARefreshThatOutlivesItsAddressStoresNothingMore)
     const QString address = serveWallet();
     state.deposits.insert(address, QJsonArray{depositJson(QString(64, 'd'), 0, "5", "credited")});
     AppModel &model = walletModel();
-    model.setVm(std::nullopt);
+    testAccess(model).setVm(std::nullopt);
 
     state.override("GET", path("api/address/", address), Answer::held());
     const int deposits = state.count("GET", "api/deposits/");
@@ -327,13 +327,13 @@ TEST_F(Refresh, AFailingAddressStepKeepsItsDataAndTheRefreshGoesOn)
 
         // An hour and more old and listed nowhere: a reconciliation of its network removes it.
         const double old = *clock - 7200;
-        model.setOutgoing(
+        testAccess(model).setOutgoing(
             {inFlight(orvantaTxid, "orvanta", old), inFlight(dogecoinTxid, "dogecoin", old)});
         Withdrawal sending;
         sending.txid = withdrawalTxid;
         sending.to = kReserveAddress;
         sending.status = "sending";
-        model.setWithdrawals({sending});
+        testAccess(model).setWithdrawals({sending});
         state.pegOuts.insert(withdrawalTxid, QJsonObject{{"status", "queued"}});
         // What the bridge would answer now: a newer view, and the deposit credited.
         QJsonObject later = viewJson(address);

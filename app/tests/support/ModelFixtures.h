@@ -9,6 +9,7 @@
 #include "TestAuthority.h"
 #include "core/CoreClient.h"
 #include "model/AppModel.h"
+#include "model/AppModelTestAccess.h"
 #include "platform/Notifier.h"
 #include "support/AwaitTask.h"
 #include "support/Printing.h"
@@ -170,6 +171,11 @@ struct Result {
 
     bool ok() const { return !error; }
     QString message() const { return error ? errorText(error) : QString(); }
+    // Where the failure came from; none on success.
+    std::optional<Failure::Kind> kind() const
+    {
+        return error ? std::optional(failureOf(error).kind) : std::nullopt;
+    }
 };
 
 inline Result await(const ModelCall &call, std::chrono::milliseconds limit = 20s)
@@ -181,20 +187,6 @@ inline Result await(const ModelCall &call, std::chrono::milliseconds limit = 20s
 inline Result await(QCoro::Task<> task, std::chrono::milliseconds limit = 20s)
 {
     return {QVariant(), orvanta::test::settle(std::move(task), limit)};
-}
-
-template <typename Error>
-bool raised(const Result &result)
-{
-    if (!result.error)
-        return false;
-    try {
-        std::rethrow_exception(result.error);
-    } catch (const Error &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 // Runs the event loop until `done` holds; false when it did not within `limit`.

@@ -165,7 +165,7 @@ TEST_F(BackupViews, RestoresTheWalletFromItsBackupKey)
     // The key the user saved, before the files went.
     ASSERT_TRUE(await(model.revealKey()).ok());
     const QString wif = model.pendingBackup()->qmlWif();
-    model.setPendingBackup(std::nullopt);
+    testAccess(model).setPendingBackup(std::nullopt);
     ViewWindow &window = show(model, QStringLiteral("Item {}"), true);
     loseVaultFiles(window);
     EXPECT_EQ(model.vaultProblem(), VaultFailure::missing);

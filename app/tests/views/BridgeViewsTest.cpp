@@ -48,7 +48,7 @@ protected:
             state.override("GET", "api/info", FakeBridge::Answer::json(503, R"({"error":"down"})"));
         else
             state.removeOverride("GET", "api/info");
-        model.setInfo(std::nullopt);
+        testAccess(model).setInfo(std::nullopt);
         ASSERT_TRUE(await(model.requestRefresh()).ok());
         ASSERT_EQ(model.info().has_value(), !info.isEmpty());
     }
@@ -244,7 +244,7 @@ TEST_F(BridgeViews, ListTheDepositsAndWithdrawals)
     paid.status = "paid";
     paid.pays = "2.4";
     paid.paymentTxid = txid('f');
-    model.setWithdrawals({sending, paid});
+    testAccess(model).setWithdrawals({sending, paid});
     ViewWindow &window = show(model, kWithdraw);
     const QStringList texts = window.texts();
     const auto from = texts.indexOf("Your withdrawals");

@@ -123,7 +123,7 @@ TEST_F(SettingsView, SaysWhetherTheKeyWasBackedUp)
     model.clearWallet();
     std::filesystem::remove_all(vaultDir());
     ASSERT_TRUE(await(model.createWallet()).ok());
-    model.setPendingBackup(std::nullopt);
+    testAccess(model).setPendingBackup(std::nullopt);
     EXPECT_TRUE(window.waitForText("You haven't confirmed a backup of this key yet."));
     ASSERT_TRUE(window.waitFor([&] { return !window.showsText("Save your wallet key"); }));
 
@@ -183,13 +183,13 @@ TEST_F(SettingsView, PointsToTheBarWhenTheKeyNoLongerUnlocks)
                                 "at the top to restore it from your backup, or to remove it.";
 
     for (const auto kind : {VaultFailure::cancelled, VaultFailure::authFailed}) {
-        model.setVaultProblem(kind);
+        testAccess(model).setVaultProblem(kind);
         EXPECT_TRUE(window.shows(QAccessible::Button, "Remove wallet from this computer\u2026"));
         EXPECT_FALSE(window.showsText(explanation));
     }
     for (const auto kind :
          {VaultFailure::invalidated, VaultFailure::missing, VaultFailure::corrupt}) {
-        model.setVaultProblem(kind);
+        testAccess(model).setVaultProblem(kind);
         EXPECT_FALSE(window.shows(QAccessible::Button, "Remove wallet from this computer\u2026"));
         EXPECT_TRUE(window.showsText(explanation));
     }

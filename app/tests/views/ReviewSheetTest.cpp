@@ -124,7 +124,7 @@ TEST_F(ReviewSheet, ShowsEveryOutputWithItsLabelAndWhatHappensNext)
         const Result prepared = await(c.prepare(model));
         ASSERT_TRUE(prepared.ok()) << prepared.message().toStdString();
         if (c.dropInfo)
-            model.setInfo(std::nullopt);
+            testAccess(model).setInfo(std::nullopt);
         const PendingPayment payment = *model.review();
         ViewWindow &window = showSheet(model);
 

@@ -103,7 +103,7 @@ protected:
         AppModel &model = makeModel();
         const Result created = await(model.createWallet());
         EXPECT_TRUE(created.ok()) << created.message().toStdString();
-        model.setPendingBackup(std::nullopt);
+        testAccess(model).setPendingBackup(std::nullopt);
         settleRefreshes(model);
         return model;
     }

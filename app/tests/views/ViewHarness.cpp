@@ -272,7 +272,7 @@ void ViewHarness::setOutgoing(QObject *model, const QVariantList &records)
         o.time = referenceSecondsNow();
         list.append(o);
     }
-    appModel->setOutgoing(list);
+    testAccess(*appModel).setOutgoing(list);
 }
 
 void ViewHarness::setWithdrawals(QObject *model, const QVariantList &records)
@@ -297,7 +297,7 @@ void ViewHarness::setWithdrawals(QObject *model, const QVariantList &records)
             w.paymentConfirmations = m.value(QStringLiteral("paymentConfirmations")).toLongLong();
         list.append(w);
     }
-    appModel->setWithdrawals(list);
+    testAccess(*appModel).setWithdrawals(list);
 }
 
 void ViewHarness::presetSetting(const QString &key, const QVariant &value)

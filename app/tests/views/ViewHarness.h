@@ -10,6 +10,7 @@
 #include "FakeBridge.h"
 #include "TestAuthority.h"
 #include "model/AppModel.h"
+#include "model/AppModelTestAccess.h"
 
 #include <QObject>
 #include <QString>

@@ -31,7 +31,7 @@ struct TestWallet {
     {
         const std::vector<std::uint8_t> bytes(32, fill);
         key = wallet::secretKeyFromBytes(bytes);
-        script = wallet::keyScript(key);
+        script = wallet::payToPubkeyHashScript(key);
         address = wallet::encodeAddress({wallet::hash160(wallet::compressedPublicKey(key)),
                                          wallet::AddressKind::PayToPubkeyHash},
                                         {});

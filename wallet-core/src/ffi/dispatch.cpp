@@ -5,10 +5,13 @@
 #include "lib/text.h"
 #include "wallet_core.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
+#include <streambuf>
 
 namespace wallet {
 
@@ -50,6 +53,44 @@ std::optional<Bytes> dataOf(const std::optional<std::string_view> &text)
         fail("data is not hex");
     return bytes;
 }
+
+// Collects what a stream writes into one string. When the string must grow, the new storage is
+// taken first and the old one wiped before it is given up, so no part of the text stays behind.
+class WipingStringBuf : public std::streambuf {
+public:
+    explicit WipingStringBuf(std::string &out) : out_(out) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char ch = traits_type::to_char_type(c);
+            append(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char *s, std::streamsize n) override
+    {
+        append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    void append(const char *s, std::size_t n)
+    {
+        if (n > out_.capacity() - out_.size()) {
+            std::string larger;
+            larger.reserve(std::max(2 * out_.capacity(), out_.size() + n));
+            larger.assign(out_);
+            wipe(out_.data(), out_.size());
+            out_.swap(larger);
+        }
+        out_.append(s, n);
+    }
+
+    std::string &out_;
+};
 
 // The key texts of an answer (moved into it, never copied) are wiped once it has been written out.
 void wipeSecrets(json &answer)
@@ -193,13 +234,14 @@ std::string answerText(const char *request)
             }
         }
     }
-    // Written into storage reserved up front, so that a key's text is never left behind in a
-    // buffer the string outgrew.
+    // Compact, as json::dump writes it, but into storage of our own: dump's string would leave a
+    // key's text behind in each buffer it outgrew.
     std::string out;
     out.reserve(1024);
-    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
-                                              nlohmann::detail::error_handler_t::strict);
-    writer.dump(answer, false, false, 0);
+    WipingStringBuf buffer(out);
+    std::ostream stream(&buffer);
+    stream.exceptions(std::ios::badbit);
+    stream << answer;
     wipeSecrets(answer);
     return out;
 }

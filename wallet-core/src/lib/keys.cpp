@@ -170,7 +170,7 @@ Bytes outputScript(const Hash160 &hash, AddressKind kind)
     return script;
 }
 
-Bytes keyScript(const SecretKey &key)
+Bytes payToPubkeyHashScript(const SecretKey &key)
 {
     PublicKey pub = compressedPublicKey(key);
     return outputScript(hash160(pub), AddressKind::PayToPubkeyHash);

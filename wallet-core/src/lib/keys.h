@@ -58,6 +58,6 @@ DecodedAddress decodeAddress(std::string_view text, const Versions &versions);
 std::string encodeAddress(const DecodedAddress &address, const Versions &versions);
 Bytes outputScript(const Hash160 &hash, AddressKind kind);
 // The pay-to-pubkey-hash script of a key: 76 a9 14 hash160(public key) 88 ac.
-Bytes keyScript(const SecretKey &key);
+Bytes payToPubkeyHashScript(const SecretKey &key);
 
 } // namespace wallet

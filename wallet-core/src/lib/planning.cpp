@@ -77,7 +77,8 @@ private:
     std::string_view lastTxid_;
 };
 
-// fee(n) = extra + (base + 149 n) * feePerByte, or nothing when it does not fit in 64 bits.
+// fee(n) = extra + (base + kInputEstimateBytes * n) * feePerByte, or nothing when it does not
+// fit in 64 bits.
 struct FeeRule {
     Koinu extra;
     std::uint64_t base;
@@ -86,7 +87,7 @@ struct FeeRule {
     std::optional<Koinu> fee(std::uint64_t inputs) const noexcept
     {
         std::uint64_t size, fee;
-        if (__builtin_mul_overflow(kBytesPerInput, inputs, &size) ||
+        if (__builtin_mul_overflow(kInputEstimateBytes, inputs, &size) ||
             __builtin_add_overflow(size, base, &size) ||
             __builtin_mul_overflow(size, feePerByte, &fee) ||
             __builtin_add_overflow(fee, extra, &fee))
@@ -133,7 +134,8 @@ Plan planPayment(ByteView fromScript, const std::vector<Utxo> &utxos, const RawT
     }
 
     const FeeRule rule{amount < kSmallPaymentLimit ? kSmallPaymentExtra : 0,
-                       data ? kBaseSizeWithData + data->size() : kBaseSize, feePerByte};
+                       data ? kBaseEstimateBytesWithData + data->size() : kBaseEstimateBytes,
+                       feePerByte};
 
     PreviousTxs previous(rawTxs);
     Koinu totalIn = 0;

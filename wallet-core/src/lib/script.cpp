@@ -19,6 +19,10 @@ constexpr std::uint8_t kPegOutMagic[4] = {'O', 'R', 'N', 'O'};
 // A pay-to-script-hash input cannot push a redeem script longer than this.
 constexpr std::size_t kMaxRedeemScript = 520;
 constexpr std::size_t kMaxSigners = 15;
+// A deposit redeem script takes 26 bytes (the push of the wallet's kind and hash, 1 + 21,
+// OP_DROP, the two counts and OP_CHECKMULTISIG) and 34 per signer key (1 + 33).
+constexpr std::size_t kRedeemScriptFixedBytes = 26;
+constexpr std::size_t kRedeemScriptBytesPerKey = 34;
 
 std::optional<DecodedAddress> pegOutPayload(ByteView data)
 {
@@ -120,10 +124,11 @@ Bytes depositRedeemScript(const DecodedAddress &wallet, const Signers &signers)
     const std::size_t n = signers.publicKeys.size();
     // Beyond 14 keys the script no longer fits the push that spends a pay-to-script-hash output,
     // and DOGE sent to its address could never be moved again.
-    if (m < 1 || m > n || n > kMaxSigners || 26 + 34 * n > kMaxRedeemScript)
+    const std::size_t size = kRedeemScriptFixedBytes + kRedeemScriptBytesPerKey * n;
+    if (m < 1 || m > n || n > kMaxSigners || size > kMaxRedeemScript)
         fail("invalid signer set");
     Bytes script;
-    script.reserve(26 + 34 * n);
+    script.reserve(size);
     script.push_back(0x15);
     script.push_back(static_cast<std::uint8_t>(wallet.kind));
     script.insert(script.end(), wallet.hash.begin(), wallet.hash.end());

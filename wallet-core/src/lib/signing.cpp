@@ -13,7 +13,15 @@ namespace wallet {
 namespace {
 
 constexpr std::uint8_t kSighashAll = 0x01;
-constexpr std::size_t kEmptyInputSize = 32 + 4 + 1 + 4;
+// An input with an empty script: its fixed fields and the script's one-byte length.
+constexpr std::size_t kEmptyInputSize = kInputFixedBytes + 1;
+// The most a signature script of a compressed key takes: the signature's push (1 + at most 71
+// bytes of DER, as a low s never needs a padding byte, + the sighash type byte) and the key's
+// push (1 + 33).
+constexpr std::size_t kSignatureScriptMaxBytes = 107;
+// Room reserved per output of a signed transaction: an address output takes 34; a longer output
+// only makes the buffer grow.
+constexpr std::size_t kOutputReserveBytes = 40;
 
 } // namespace
 
@@ -73,8 +81,9 @@ SignedPayment signPlan(const SecretKey &key, const PublicKey &publicKey, const P
     const secp256k1_context *ctx = secpContext();
 
     Bytes tx;
-    tx.reserve(4 + 5 + plan.inputs.size() * (kEmptyInputSize + 107) + 5 + plan.outputs.size() * 40 +
-               4);
+    tx.reserve(kVersionBytes + kCountMaxBytes +
+               plan.inputs.size() * (kEmptyInputSize + kSignatureScriptMaxBytes) + kCountMaxBytes +
+               plan.outputs.size() * kOutputReserveBytes + kLockTimeBytes);
     appendUint32(tx, 1);
     writeCompactSize(plan.inputs.size(), tx);
     Bytes scriptSig;

@@ -28,10 +28,10 @@ void appendLittle(Bytes &out, std::uint64_t value, int size)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// The fewest bytes an input (36 + a one-byte script length + 4) and an output (8 + one byte)
-// take: a declared count never reserves room for more records than the bytes can hold.
-constexpr std::size_t kMinInput = 41;
-constexpr std::size_t kMinOutput = 9;
+// The fewest bytes an input and an output take, each with an empty script and its one-byte
+// length: a declared count never reserves room for more records than the bytes can hold.
+constexpr std::size_t kMinInput = kInputFixedBytes + 1;
+constexpr std::size_t kMinOutput = kOutputValueBytes + 1;
 
 } // namespace
 
@@ -101,12 +101,12 @@ void appendOutput(Bytes &out, Koinu value, ByteView script)
 
 Bytes serializeTransaction(const Transaction &tx)
 {
-    std::size_t size =
-        4 + compactSizeLength(tx.inputs.size()) + compactSizeLength(tx.outputs.size()) + 4;
+    std::size_t size = kVersionBytes + compactSizeLength(tx.inputs.size()) +
+                       compactSizeLength(tx.outputs.size()) + kLockTimeBytes;
     for (const TxInput &in : tx.inputs)
-        size += 40 + compactSizeLength(in.script.size()) + in.script.size();
+        size += kInputFixedBytes + compactSizeLength(in.script.size()) + in.script.size();
     for (const TxOutput &out : tx.outputs)
-        size += 8 + compactSizeLength(out.script.size()) + out.script.size();
+        size += kOutputValueBytes + compactSizeLength(out.script.size()) + out.script.size();
     Bytes bytes;
     bytes.reserve(size);
     appendUint32(bytes, 1);

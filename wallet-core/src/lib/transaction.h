@@ -30,6 +30,16 @@ struct Transaction {
     std::vector<TxOutput> outputs;
 };
 
+// The fixed fields of the layout, in bytes: the version and the lock time, an input's outpoint
+// (txid 32, vout 4) with its sequence (4), and an output's value. The input and output counts and
+// each script's length are CompactSizes: 1 byte below 253, and at most kCountMaxBytes for a
+// number that fits in 32 bits.
+inline constexpr std::size_t kVersionBytes = 4;
+inline constexpr std::size_t kLockTimeBytes = 4;
+inline constexpr std::size_t kInputFixedBytes = 32 + 4 + 4;
+inline constexpr std::size_t kOutputValueBytes = 8;
+inline constexpr std::size_t kCountMaxBytes = 5;
+
 void writeCompactSize(std::uint64_t value, Bytes &out);
 std::size_t compactSizeLength(std::uint64_t value) noexcept;
 // Reads at `position` and moves it past what it read; fails with "truncated transaction" or

@@ -1,6 +1,6 @@
 // Reading the bridge's answers into records: strict types, required and optional fields, unknown
 // keys, and the first fault failing the whole answer with a message that names it.
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 #include "support/Printing.h"
 
 #include <nlohmann/json.hpp>
@@ -65,7 +65,7 @@ const Reader view = [](const QByteArray &b) { readAddressView(b); };
 const Reader deposits = [](const QByteArray &b) { readDeposits(b); };
 const Reader pegOut = [](const QByteArray &b) { readPegOutStatus(b); };
 const Reader textDictionary = [](const QByteArray &b) { readTextDictionary(b); };
-const Reader anyDictionary = [](const QByteArray &b) { readAnyDictionary(b); };
+const Reader anyObject = [](const QByteArray &b) { requireObject(b); };
 
 QString failureOf(const Reader &reader, const QByteArray &body)
 {
@@ -218,11 +218,11 @@ TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault)
         {"dictionary as a list", textDictionary, R"(["txid"])", "the answer must be an object"},
         {"dictionary with a number beyond any double", textDictionary,
          R"({"error":"x","n":-1e400})", "number overflow"},
-        {"any dictionary, empty", anyDictionary, "{}", nullptr},
-        {"any dictionary of any values", anyDictionary,
+        {"any object, empty", anyObject, "{}", nullptr},
+        {"any object of any values", anyObject,
          R"({"a":true,"b":1.5,"c":[1,{"d":null}],"e":{"f":"g"}})", nullptr},
-        {"any dictionary as a list", anyDictionary, "[]", "the answer must be an object"},
-        {"any dictionary as a bare text", anyDictionary, R"("ok")",
+        {"any object as a list", anyObject, "[]", "the answer must be an object"},
+        {"any object as a bare text", anyObject, R"("ok")",
          "the answer must be an object, not text"},
     };
     for (const ReadCase &c : cases) {

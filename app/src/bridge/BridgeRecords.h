@@ -288,8 +288,9 @@ QList<DepositEntry> readDeposits(const QByteArray &body);
 PegOutStatus readPegOutStatus(const QByteArray &body);
 // A JSON object whose every value is text.
 QMap<QString, QString> readTextDictionary(const QByteArray &body);
-// Any JSON object; its values are not looked at.
-void readAnyDictionary(const QByteArray &body);
+// Checks that the body is a JSON object (of any values) and gives nothing back: for an answer
+// whose content is not used.
+void requireObject(const QByteArray &body);
 
 } // namespace orvanta
 

@@ -1,4 +1,4 @@
-#include "bridge/BridgeModel.h"
+#include "bridge/BridgeRecords.h"
 
 #include "bridge/DecimalDoge.h"
 
@@ -477,7 +477,7 @@ QMap<QString, QString> readTextDictionary(const QByteArray &body)
     return dictionary;
 }
 
-void readAnyDictionary(const QByteArray &body)
+void requireObject(const QByteArray &body)
 {
     const json value = parse(body);
     if (!value.is_object())
