@@ -14,6 +14,7 @@ packages=(
   python3 python3-bitcoinlib python3-ecdsa
   # application: Qt 6 Quick, coroutines, QR codes, vector images, symbols, desktop bus
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libqrencode-dev libgl-dev qt6-svg-dev
+  qt6-declarative-private-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qttest fonts-material-design-icons-iconfont fonts-dejavu-core
@@ -22,6 +23,9 @@ packages=(
   # the installed desktop application's checks, the program typed into on an X server, and the
   # start-up benchmark there
   desktop-file-utils appstream xvfb xauth xdotool
+  # the window read over the desktop's accessibility bus: at-spi2-core's bus launcher and
+  # registry, and libatspi for the tests' client
+  at-spi2-core libatspi2.0-dev
 )
 
 missing=()

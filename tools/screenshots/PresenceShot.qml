@@ -1,22 +1,23 @@
 import QtQuick
 import Orvanta
 
-// The device-password prompt: while a new password is chosen ("choose"), asked again after a
-// wrong one with the way out of a forgotten one ("forgotten"), and that way out's confirmation
-// ("recover").
+// The device-password prompt: while a new password is chosen ("choose"), while the password is
+// asked for ("password", also with `choosing` false), asked again after a wrong one with the way
+// out of a forgotten one ("forgotten"), and that way out's confirmation ("recover").
 Item {
     id: shot
-    property string variant: "choose"
+    property bool choosing: true
+    property string variant: choosing ? "choose" : "password"
 
     QtObject {
         id: prompt
         property bool active: false
         property bool choosing: shot.variant === "choose"
-        property bool passwordRejected: shot.variant !== "choose"
+        property bool passwordRejected: shot.variant === "forgotten" || shot.variant === "recover"
         readonly property int minimumLength: 8
         property string reason: shot.variant === "choose"
             ? "Choose a device password. It protects the wallet key on this computer; you will type it each time the key is used."
-            : "show your wallet key"
+            : shot.variant === "password" ? "send 12.5 DOGE on Orvanta" : "show your wallet key"
         function submit(password) {}
         function submitField(field) {}
         function clearField(field) { field.clear() }

@@ -1,5 +1,8 @@
 // Renders the window's pieces into PNG files, each in the light and the dark appearance, so that a
-// person can look at all of them at once: `screenshots OUTPUT_FOLDER [NAME...]`.
+// person can look at all of them at once: `screenshots OUTPUT_FOLDER [NAME...]`. With
+// `--show NAME` it shows that one piece's window (light) instead, prints "shown NAME" once the
+// window is ready, and runs until the window is closed or its standard input ends: what the
+// accessibility tests read over the desktop's accessibility bus.
 //
 // Each picture is one entry of `kShots`: a QML file of this program's resources whose root item is
 // drawn inside an AppWindow of the given size (with the window's menus when `menus` is set), given
@@ -23,10 +26,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +51,7 @@ const Shot kShots[] = {
     {"controls", "Controls.qml", {820, 900}},
     {"sheet", "SheetShot.qml", {720, 520}},
     {"presence-dialog", "PresenceShot.qml", {640, 420}},
+    {"presence-dialog-password", "PresenceShot.qml", {640, 420}, {{"choosing", false}}},
     {"presence-forgotten", "PresenceShot.qml", {640, 420}, {{"variant", "forgotten"}}},
     {"presence-recover", "PresenceShot.qml", {640, 420}, {{"variant", "recover"}}},
     {"onboarding", "OnboardingShot.qml", {1040, 720}, {}, true},
@@ -107,11 +114,22 @@ AppWindow {
 }
 )";
 
-bool render(const Shot &shot, const QString &appearance, const QDir &out)
-{
+// One shot's window, ready to be drawn: the harness, the engine and the window, in the order
+// they go.
+struct Opened {
     // Declared first, so that it goes last: the models outlive the views over them.
     orvanta::test::ViewHarness harness;
     QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+};
+
+// Opens `shot` in `appearance` and waits until its page is ready; false (with a message) when it
+// cannot.
+bool open(const Shot &shot, const QString &appearance, Opened &opened)
+{
+    orvanta::test::ViewHarness &harness = opened.harness;
+    QQmlEngine &engine = opened.engine;
     orvanta::addOrvantaModule(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("harness"), &harness);
     QQmlComponent component(&engine);
@@ -128,8 +146,9 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
         {QStringLiteral("width"), shot.size.width()},
         {QStringLiteral("height"), shot.size.height()},
     };
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    opened.root.reset(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(opened.root.get());
+    opened.window = window;
     if (!window) {
         std::fprintf(stderr, "%s: %s\n", shot.name, qPrintable(component.errorString()));
         return false;
@@ -142,6 +161,15 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
         std::fprintf(stderr, "%s: %s did not get ready\n", shot.name, shot.source);
         return false;
     }
+    return true;
+}
+
+bool render(const Shot &shot, const QString &appearance, const QDir &out)
+{
+    Opened opened;
+    if (!open(shot, appearance, opened))
+        return false;
+    QQuickWindow *window = opened.window;
     // Let transitions and rolling digits come to rest.
     QTest::qWait(400);
     if (auto *target = window->findChild<QQuickItem *>(QStringLiteral("hoverTarget"))) {
@@ -158,6 +186,35 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// Shows the shot named `name` until its window closes or standard input ends.
+int showOne(const QString &name)
+{
+    for (const Shot &shot : kShots) {
+        if (name != QLatin1String(shot.name))
+            continue;
+        Opened opened;
+        if (!open(shot, QStringLiteral("light"), opened))
+            return 1;
+        QObject::connect(opened.window, &QWindow::visibleChanged, qApp, [](bool visible) {
+            if (!visible)
+                QCoreApplication::quit();
+        });
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input] {
+            char c;
+            if (::read(STDIN_FILENO, &c, 1) <= 0) {
+                input.setEnabled(false);
+                QCoreApplication::quit();
+            }
+        });
+        std::printf("shown %s\n", shot.name);
+        std::fflush(stdout);
+        return QCoreApplication::exec();
+    }
+    std::fprintf(stderr, "no picture named %s\n", qPrintable(name));
+    return 2;
 }
 
 } // namespace
@@ -177,10 +234,16 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders the window's pieces into PNG files."));
     parser.addHelpOption();
+    const QCommandLineOption show(QStringLiteral("show"),
+                                  QStringLiteral("Show this picture's window until it is closed."),
+                                  QStringLiteral("name"));
+    parser.addOption(show);
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the files go."));
     parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Only these pictures."),
                                  QStringLiteral("[names...]"));
     parser.process(app);
+    if (parser.isSet(show))
+        return showOne(parser.value(show));
     QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
         parser.showHelp(2);

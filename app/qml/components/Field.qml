@@ -31,6 +31,6 @@ ColumnLayout {
         Layout.fillWidth: true
         monospaced: field.monospaced
         placeholderText: field.prompt
-        Accessible.name: field.label
+        accessibleName: field.label
     }
 }

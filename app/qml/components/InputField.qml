@@ -10,6 +10,9 @@ T.TextField {
 
     property bool monospaced: false
     property bool secure: false
+    // The name assistive technology reads: the placeholder unless a label names the field. A
+    // masked field is named through this property (see cpp/AccessibleItems.h).
+    property string accessibleName: placeholderText
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             placeholderText ? placeholder.implicitWidth + leftPadding + rightPadding : 0)
@@ -38,9 +41,7 @@ T.TextField {
     opacity: enabled ? 1 : 0.5
 
     Accessible.role: Accessible.EditableText
-    // A masked field tells assistive technology that it is a password edit through its echo mode;
-    // setting Accessible.passwordEdit as well would empty its accessible name.
-    Accessible.name: placeholderText
+    Accessible.name: accessibleName
 
     Text {
         id: placeholder

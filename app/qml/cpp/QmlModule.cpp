@@ -1,5 +1,7 @@
 #include "cpp/QmlModule.h"
 
+#include "cpp/AccessibleItems.h"
+
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -10,6 +12,7 @@ namespace orvanta {
 void addOrvantaModule(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    installAccessibleItems();
 }
 
 } // namespace orvanta

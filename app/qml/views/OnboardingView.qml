@@ -132,7 +132,7 @@ Item {
                     secure: true
                     monospaced: true
                     placeholderText: qsTr("Key")
-                    Accessible.name: qsTr("Or import a key you already have, or your backup (WIF or hex)")
+                    accessibleName: qsTr("Or import a key you already have, or your backup (WIF or hex)")
                     // Return imports nothing.
                 }
                 BorderedButton {

@@ -72,8 +72,6 @@ Sheet {
                 placeholderText: qsTr("Backup key")
                 monospaced: true
                 secure: true
-                // Named here: a masked field loses the name it would take from its placeholder.
-                Accessible.name: qsTr("Backup key")
             }
 
             ResultLine {

@@ -21,8 +21,8 @@ void DesktopNotifier::post(const QString &title, const QString &body)
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
     // server's default).
-    call << QString::fromLatin1(kApplicationName) << 0u << QString() << title << body
-         << QStringList() << hints << -1;
+    call << QString::fromLatin1(kApplicationName) << 0u << QString::fromLatin1(kIconName) << title
+         << body << QStringList() << hints << -1;
     // Not waiting: the answer (the notification's id, or an error) is not looked at. Without an
     // activatable service on the bus, the bus itself answers with an error that is dropped too.
     call.setAutoStartService(true);

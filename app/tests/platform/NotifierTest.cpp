@@ -10,7 +10,7 @@
 
 using namespace orvanta;
 
-TEST(DesktopNotifier, SendsTitleBodyApplicationAndSound)
+TEST(DesktopNotifier, SendsTitleBodyApplicationIconAndSound)
 {
     dbustest::SessionBus bus;
     dbustest::NotificationService service;
@@ -22,7 +22,7 @@ TEST(DesktopNotifier, SendsTitleBodyApplicationAndSound)
     EXPECT_EQ(service.signatures[0], "susssasa{sv}i");
     EXPECT_EQ(n.appName, "Orvanta Wallet");
     EXPECT_EQ(n.replacesId, 0u);
-    EXPECT_EQ(n.icon, "");
+    EXPECT_EQ(n.icon, "org.orvanta.Wallet");
     EXPECT_EQ(n.summary, "Withdrawal paid");
     EXPECT_EQ(n.body, "4.99 DOGE is on its way to DD4KSSuB\u2026 on Dogecoin.");
     EXPECT_TRUE(n.actions.isEmpty());

@@ -1,0 +1,182 @@
+#include "cpp/AccessibleItems.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <private/qaccessiblequickitem_p.h>
+#include <private/qquickaccessibleattached_p.h>
+#include <private/qquickitem_p.h>
+
+#include <memory>
+
+namespace orvanta {
+namespace {
+
+// QQuickTextInput's echo modes: Normal, NoEcho, Password, PasswordEchoOnEdit.
+constexpr int kNormalEcho = 0;
+
+bool isMasked(const QObject *object)
+{
+    if (!object || !object->inherits("QQuickTextInput"))
+        return false;
+    const QVariant mode = object->property("echoMode");
+    return mode.isValid() && mode.toInt() != kNormalEcho;
+}
+
+class AccessibleItem final : public QAccessibleQuickItem {
+public:
+    using QAccessibleQuickItem::QAccessibleQuickItem;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled())
+            state.disabled = true;
+        if (masked())
+            state.passwordEdit = true;
+        return state;
+    }
+
+    QAccessible::Role role() const override
+    {
+        if (item()->inherits("QQuickMenuBarItem"))
+            return QAccessible::MenuItem;
+        return QAccessibleQuickItem::role();
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (!masked())
+            return QAccessibleQuickItem::text(type);
+        switch (type) {
+        case QAccessible::Name: {
+            const QVariant name = item()->property("accessibleName");
+            if (name.isValid())
+                return name.toString();
+            return QAccessibleQuickItem::text(type);
+        }
+        case QAccessible::Value: return shown();
+        default: return QAccessibleQuickItem::text(type);
+        }
+    }
+
+    // A masked field's text is what the screen shows.
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (!masked())
+            return QAccessibleQuickItem::text(startOffset, endOffset);
+        const QString s = shown();
+        if (endOffset < 0 || endOffset > s.size())
+            endOffset = int(s.size());
+        if (startOffset < 0 || startOffset > endOffset)
+            return {};
+        return s.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override
+    {
+        return masked() ? int(shown().size()) : QAccessibleQuickItem::characterCount();
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                             int *end) const override
+    {
+        if (!masked())
+            return QAccessibleQuickItem::textBeforeOffset(offset, boundary, start, end);
+        return maskedSpan(offset - 1, boundary, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                            int *end) const override
+    {
+        if (!masked())
+            return QAccessibleQuickItem::textAfterOffset(offset, boundary, start, end);
+        return maskedSpan(offset + 1, boundary, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                         int *end) const override
+    {
+        if (!masked())
+            return QAccessibleQuickItem::textAtOffset(offset, boundary, start, end);
+        return maskedSpan(offset, boundary, start, end);
+    }
+
+private:
+    bool masked() const { return isMasked(item()); }
+    QString shown() const { return item()->property("displayText").toString(); }
+
+    // One mask character, or all of them: a masked text has no words, sentences or lines.
+    QString maskedSpan(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                       int *end) const
+    {
+        const QString s = shown();
+        *start = *end = 0;
+        if (offset < 0 || offset >= s.size())
+            return {};
+        if (boundary == QAccessible::CharBoundary) {
+            *start = offset;
+            *end = offset + 1;
+            return s.mid(offset, 1);
+        }
+        *end = int(s.size());
+        return s;
+    }
+};
+
+QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *object)
+{
+    // Asked once per class of the object's hierarchy, most derived first: answer the first time.
+    if (className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new AccessibleItem(item);
+}
+
+QAccessible::UpdateHandler previousHandler = nullptr;
+
+// Text-change and value-change events of a masked field carry the text that changed; they go on
+// with the shown text in its place.
+void maskedEventFilter(QAccessibleEvent *event)
+{
+    QObject *object = event->object();
+    const auto forward = [](QAccessibleEvent *e) {
+        if (previousHandler) {
+            previousHandler(e);
+            return;
+        }
+        // Without a handler of our own, Qt hands the event to the platform's bridge.
+        const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(e);
+        QAccessible::installUpdateHandler(self);
+    };
+    if (!isMasked(object)) {
+        forward(event);
+        return;
+    }
+    const QString shown = object->property("displayText").toString();
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated: {
+        // The whole shown text replaced: as many mask characters as the screen shows, no more.
+        QAccessibleTextUpdateEvent masked(object, 0, QString(), shown);
+        forward(&masked);
+        return;
+    }
+    case QAccessible::ValueChanged: return;
+    default: forward(event); return;
+    }
+}
+
+} // namespace
+
+void installAccessibleItems()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    // The factory installed last is asked first, before Qt Quick's own.
+    QAccessible::installFactory(accessibleItemFactory);
+    previousHandler = QAccessible::installUpdateHandler(maskedEventFilter);
+}
+
+} // namespace orvanta
