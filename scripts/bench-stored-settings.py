@@ -12,7 +12,7 @@ temporary XDG config home):
 
 The wallet runs headless (QT_QPA_PLATFORM=offscreen) and reports its first frame
 (ORVANTA_REPORT_FIRST_FRAME); the time is from the exec to that frame, the memory the peak
-resident set (ru_maxrss) once it has ended on SIGTERM. Each case runs --runs times; the medians
+resident set (VmHWM) at that frame. Each case runs --runs times; the medians
 are printed.
 
   scripts/bench-stored-settings.py [--program PATH] [--runs N] [--cases small,records,...]
@@ -94,11 +94,18 @@ def run_once(program, home: pathlib.Path):
         if line.startswith(b"first-frame "):
             first = int(line.split()[1])
             break
+    # The peak of the program's own memory (ru_maxrss would count this script's, forked before
+    # the exec).
+    peak = float("nan")
+    with open(f"/proc/{proc.pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                peak = int(line.split()[1]) / 1024.0
     proc.send_signal(signal.SIGTERM)
     proc.stderr.close()
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc.wait()
     seconds = (first - start) / 1e9 if first else float("nan")
-    return seconds, usage.ru_maxrss / 1024.0
+    return seconds, peak
 
 
 def main():

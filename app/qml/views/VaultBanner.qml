@@ -150,6 +150,7 @@ Item {
     // The device key was given up for a forgotten password: straight to the restore.
     Connections {
         target: banner.model
+        ignoreUnknownSignals: true
         function onRestoreRequested() {
             banner.restoring = true
         }
