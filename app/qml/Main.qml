@@ -9,10 +9,10 @@ import Orvanta
 AppWindow {
     id: window
 
-    required property QtObject model
+    required property AppModel model
     // The application's PresencePrompt, answered by the password dialog; none in a window that
     // never unlocks the vault.
-    property QtObject presencePrompt: null
+    property PresencePrompt presencePrompt: null
 
     title: qsTr("Orvanta Wallet")
     // The root view is no smaller than 860 by 600; the menu bar comes on top.
@@ -35,7 +35,8 @@ AppWindow {
     }
 
     Shortcut {
-        sequences: [StandardKey.Quit]
+        // (Qt 6.4's linter does not know the StandardKey enumeration.)
+        sequences: [StandardKey.Quit] // qmllint disable unqualified
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
     }
@@ -49,6 +50,9 @@ AppWindow {
         id: about
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Loader {
         active: window.presencePrompt !== null
         sourceComponent: PresenceDialog {
@@ -64,4 +68,5 @@ AppWindow {
             window.model.forgetDeviceKey()
         }
     }
+    // qmllint enable unqualified
 }

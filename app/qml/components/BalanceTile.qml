@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -19,7 +21,7 @@ Card {
     readonly property bool dogecoin: network === "dogecoin"
     readonly property string title: qsTr("On ") + (dogecoin ? qsTr("Dogecoin") : qsTr("Orvanta"))
     readonly property string amountText: amount === null || amount === undefined
-                                         ? "\u2026" : Format.displayAmount(String(amount))
+                                         ? "\u2026" : Texts.displayAmount(String(amount))
     readonly property string noteText: note !== null && note !== undefined ? String(note)
                                        : dogecoin ? qsTr("A block about every minute")
                                                   : qsTr("Final in about two seconds")
@@ -27,7 +29,7 @@ Card {
     fill: dogecoin ? Theme.cream : Theme.tealWash
     stripe: dogecoin ? Theme.gold : Theme.teal
     stripeWidth: 5
-    padding: 16
+    padding: Theme.paddingXXL
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
@@ -35,11 +37,11 @@ Card {
     // Rows of fixed heights, packed at the top: the title, the amount and the note start on the
     // same lines in both tiles, whatever the coin, the amount's size or a note that wraps.
     ColumnLayout {
-        spacing: 4
+        spacing: Theme.spaceXS
 
         RowLayout {
             Layout.preferredHeight: Math.max(18, titleLabel.implicitHeight)
-            spacing: 6
+            spacing: Theme.spaceS
 
             DogecoinCoin {
                 visible: tile.dogecoin
@@ -64,7 +66,7 @@ Card {
             implicitWidth: (fullSize.font, fullSize.advanceWidth(tile.amountText)) + gap
                            + dogeLabel.implicitWidth
 
-            readonly property real gap: 6
+            readonly property real gap: Theme.spaceS
             readonly property real baselineY: fullSize.ascent
 
             // The amount's font at full size, against the room the card has for it (the card is

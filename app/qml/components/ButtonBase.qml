@@ -52,7 +52,7 @@ T.Button {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 6
+            spacing: Theme.spaceS
 
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter

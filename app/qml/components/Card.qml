@@ -12,13 +12,13 @@ T.Pane {
     // The stripe's colour; transparent for none.
     property color stripe: "transparent"
     property real stripeWidth: 5
-    property real radius: 6
+    property real radius: Theme.radiusM
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
-    padding: 16
+    padding: Theme.paddingXXL
 
     // The one child fills the card's inner area, so that its texts wrap at the card's width.
     function fillWithContent() {

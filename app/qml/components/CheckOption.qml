@@ -11,8 +11,8 @@ T.CheckBox {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
-    padding: 3
-    spacing: 8
+    padding: Theme.controlPaddingV
+    spacing: Theme.spaceM
     hoverEnabled: true
     font.family: Theme.uiFont.family
     font.pointSize: Theme.body
@@ -26,7 +26,7 @@ T.CheckBox {
         y: control.topPadding + (control.availableHeight - height) / 2
         implicitWidth: 18
         implicitHeight: 18
-        radius: 4
+        radius: Theme.radiusS
         color: control.checked ? (control.down ? Qt.darker(Theme.ink, 1.2) : Theme.ink)
              : control.down ? Theme.controlPressed
              : control.hovered ? Theme.controlHover : Theme.controlFill
@@ -42,7 +42,7 @@ T.CheckBox {
         }
         FocusRing {
             target: parent
-            targetRadius: 4
+            targetRadius: Theme.radiusS
             visible: control.visualFocus
         }
     }

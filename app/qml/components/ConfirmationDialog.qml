@@ -23,11 +23,11 @@ Sheet {
         ColumnLayout {
             id: body
             anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            anchors.topMargin: 22
-            anchors.bottomMargin: 22
-            spacing: 10
+            anchors.leftMargin: Theme.dialogPadding
+            anchors.rightMargin: Theme.dialogPadding
+            anchors.topMargin: Theme.blockGapL
+            anchors.bottomMargin: Theme.blockGapL
+            spacing: Theme.spaceL
 
             StyledText {
                 Layout.fillWidth: true
@@ -43,8 +43,8 @@ Sheet {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 8
-                spacing: 8
+                Layout.topMargin: Theme.paddingS
+                spacing: Theme.spaceM
 
                 Item { Layout.fillWidth: true }
                 BorderedButton {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Orvanta
 
 // The gold Dogecoin coin, drawn from its vector artwork at the size it is given.
 Item {
@@ -13,8 +12,8 @@ Item {
     Image {
         anchors.fill: parent
         source: Qt.resolvedUrl("../images/DogecoinCoin.svg")
-        sourceSize: Qt.size(Math.max(1, Math.ceil(width * Screen.devicePixelRatio)),
-                            Math.max(1, Math.ceil(height * Screen.devicePixelRatio)))
+        sourceSize.width: Math.max(1, Math.ceil(width * Screen.devicePixelRatio))
+        sourceSize.height: Math.max(1, Math.ceil(height * Screen.devicePixelRatio))
         fillMode: Image.PreserveAspectFit
         smooth: true
         Accessible.ignored: true

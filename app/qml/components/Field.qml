@@ -15,7 +15,7 @@ ColumnLayout {
     // The field itself, for focus and Return.
     readonly property alias input: input
 
-    spacing: 4
+    spacing: Theme.spaceXS
 
     StyledText {
         Layout.fillWidth: true

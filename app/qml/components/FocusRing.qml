@@ -5,7 +5,7 @@ import Orvanta
 // parent or a sibling).
 Rectangle {
     property Item target: parent
-    property real targetRadius: 6
+    property real targetRadius: Theme.radiusM
 
     anchors.fill: target
     anchors.margins: -3

@@ -20,10 +20,10 @@ T.TextField {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
 
-    topPadding: 5
-    bottomPadding: 5
-    leftPadding: 8
-    rightPadding: 8
+    topPadding: Theme.fieldPadding
+    bottomPadding: Theme.fieldPadding
+    leftPadding: Theme.paddingS
+    rightPadding: Theme.paddingS
 
     echoMode: secure ? TextInput.Password : TextInput.Normal
     passwordCharacter: "\u2022"
@@ -62,7 +62,7 @@ T.TextField {
     background: Rectangle {
         implicitWidth: 200
         implicitHeight: 28
-        radius: 5
+        radius: Theme.radiusField
         color: Theme.fieldFill
         border.width: 1
         border.color: control.activeFocus ? Theme.withAlpha(Theme.tealInk, 0.9)
@@ -71,7 +71,7 @@ T.TextField {
 
         FocusRing {
             target: parent
-            targetRadius: 5
+            targetRadius: Theme.radiusField
             visible: control.activeFocus
         }
     }

@@ -8,10 +8,10 @@ ButtonBase {
     id: control
 
     labelColor: destructive ? Theme.red : tint
-    topPadding: 3
-    bottomPadding: 3
-    leftPadding: 6
-    rightPadding: 6
+    topPadding: Theme.controlPaddingV
+    bottomPadding: Theme.controlPaddingV
+    leftPadding: Theme.controlPaddingH
+    rightPadding: Theme.controlPaddingH
     cornerRadius: 5
 
     background: Rectangle {

@@ -12,7 +12,8 @@ import Orvanta
 Sheet {
     id: dialog
 
-    required property QtObject prompt
+    // The PresencePrompt (untyped: the screenshots draw the dialog over a stand-in).
+    required property var prompt
 
     readonly property bool choosing: prompt.choosing
     // The typed texts stay in the fields and in C++: nothing here reads `text`, so the script
@@ -73,13 +74,13 @@ Sheet {
     }
 
     ColumnLayout {
-        spacing: 12
+        spacing: Theme.spaceXL
 
         RowLayout {
-            Layout.topMargin: 22
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            spacing: 10
+            Layout.topMargin: Theme.blockGapL
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            spacing: Theme.spaceL
 
             Symbol {
                 name: "touchid"
@@ -97,8 +98,8 @@ Sheet {
         StyledText {
             objectName: "reasonLabel"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: !dialog.confirmingRecovery
             text: dialog.prompt.reason
             color: Theme.slate
@@ -107,8 +108,8 @@ Sheet {
         StyledText {
             objectName: "lengthHint"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing
             text: qsTr("Use at least %1 characters.").arg(dialog.prompt.minimumLength)
             textStyle: "callout"
@@ -120,9 +121,9 @@ Sheet {
             objectName: "passwordField"
             visible: !dialog.confirmingRecovery
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            Layout.topMargin: 4
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            Layout.topMargin: Theme.paddingXS
             secure: true
             placeholderText: dialog.choosing ? qsTr("New password") : qsTr("Password")
             onTextChanged: dialog.checkMatch()
@@ -138,8 +139,8 @@ Sheet {
             id: repeatField
             objectName: "repeatField"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing
             secure: true
             placeholderText: qsTr("Type it again")
@@ -149,8 +150,8 @@ Sheet {
 
         StyledText {
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.choosing && repeatField.length > 0 && !dialog.matching
             text: qsTr("The two passwords differ.")
             textStyle: "callout"
@@ -160,8 +161,8 @@ Sheet {
         // After a wrong password: the way out for a forgotten one.
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.offerRecovery && !dialog.confirmingRecovery
             spacing: 8
 
@@ -183,8 +184,8 @@ Sheet {
         StyledText {
             objectName: "recoveryConfirmation"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             visible: dialog.confirmingRecovery
             text: qsTr("This removes this computer's device key. The wallet's key files stay, "
                        + "but no password opens them any more: you restore the wallet from its "
@@ -195,9 +196,9 @@ Sheet {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.topMargin: Theme.paddingS
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             Layout.bottomMargin: 20
             visible: dialog.confirmingRecovery
             spacing: 8
@@ -222,11 +223,11 @@ Sheet {
         RowLayout {
             visible: !dialog.confirmingRecovery
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
+            Layout.topMargin: Theme.paddingS
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
             Layout.bottomMargin: 20
-            spacing: 8
+            spacing: Theme.spaceM
 
             Item { Layout.fillWidth: true }
             BorderedButton {

@@ -24,6 +24,6 @@ Item {
         id: image
         anchors.fill: parent
         text: view.text
-        visible: hasCode
+        visible: image.hasCode
     }
 }

@@ -12,8 +12,8 @@ T.RadioButton {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
-    padding: 3
-    spacing: 8
+    padding: Theme.controlPaddingV
+    spacing: Theme.spaceM
     hoverEnabled: true
     font.family: Theme.uiFont.family
     font.pointSize: Theme.body

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Orvanta
@@ -49,33 +51,24 @@ T.Dialog {
     Component.onCompleted: fillWithContent()
 
     enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 140 }
-        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 140; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.sheetIn }
+        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: Theme.sheetIn; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.sheetOut }
     }
 
     background: Item {
-        // The shadow: rings that fade outwards, a little lower than the sheet.
-        Repeater {
-            model: 14
-            Rectangle {
-                required property int index
-                anchors.fill: parent
-                anchors.margins: -index
-                anchors.topMargin: -index + 2
-                anchors.bottomMargin: -index - 4
-                radius: 10 + index
-                color: "transparent"
-                border.width: 1
-                border.color: Theme.withAlpha(Theme.shadow,
-                                              Theme.shadow.a * 0.55 * Math.pow(1 - index / 14, 2))
-            }
+        // The shadow fades outwards, a little lower than the sheet.
+        SoftShadow {
+            anchors.fill: parent
+            radius: Theme.radiusL
+            blur: 14
+            offsetY: 3
         }
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Theme.radiusL
             color: Theme.surface
             border.width: 1
             border.color: Theme.separator
@@ -84,7 +77,7 @@ T.Dialog {
 
     T.Overlay.modal: Rectangle {
         color: Theme.dim
-        Behavior on opacity { NumberAnimation { duration: 140 } }
+        Behavior on opacity { NumberAnimation { duration: Theme.sheetIn } }
     }
 
     Shortcut {

@@ -15,7 +15,7 @@ RowLayout {
     property bool selectable: false
     property bool monospaced: false
 
-    spacing: 6
+    spacing: Theme.spaceS
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text

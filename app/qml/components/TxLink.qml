@@ -17,7 +17,7 @@ T.AbstractButton {
     property url server
 
     readonly property url url: Format.transactionUrl(txid, network, server)
-    readonly property bool hasLink: url.toString() !== ""
+    readonly property bool hasLink: String(url) !== ""
 
     text: txid.slice(0, 10) + "\u2026" + txid.slice(-6)
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
@@ -53,7 +53,7 @@ T.AbstractButton {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.baseline
-            anchors.topMargin: 2
+            anchors.topMargin: Theme.spaceXXS
             height: 1
             color: Theme.withAlpha(parent.color, link.hovered ? 0.9 : 0.3)
             visible: link.hasLink

@@ -1,16 +1,9 @@
 #include "cpp/Format.h"
 
-#include "bridge/DecimalDoge.h"
-
 #include <QFontDatabase>
 #include <QFontInfo>
 
 namespace orvanta {
-
-QString Format::displayAmount(const QString &text) const
-{
-    return orvanta::displayAmount(text, QLocale());
-}
 
 QUrl Format::transactionUrl(const QString &txid, const QString &network, const QUrl &server) const
 {

@@ -1,7 +1,7 @@
 #pragma once
-// Texts and links that the views compute in C++ rather than in JavaScript: the display form of a
-// decimal DOGE amount, the web page of a transaction, and the desktop's fixed-width font family.
-// Exposed to QML as the singleton `Format`.
+// What the views take from the desktop and the web rather than from the model's texts: the web
+// page of a transaction and the desktop's fixed-width font family. Exposed to QML as the
+// singleton `Format`.
 
 #include <QObject>
 #include <QString>
@@ -21,9 +21,6 @@ public:
     static constexpr const char *kDogecoinExplorer = "https://blockchair.com/dogecoin/transaction/";
 
     explicit Format(QObject *parent = nullptr) : QObject(parent) {}
-
-    // displayAmount in the current default locale.
-    Q_INVOKABLE QString displayAmount(const QString &text) const;
 
     // The page of a transaction: on "dogecoin" the explorer's, on "orvanta" the bridge server's own
     // (the server URL with a trailing slash, then "#/tx/" and the id). An empty URL when no valid

@@ -1,17 +1,30 @@
 #pragma once
-// The model's text rules that the views call, as QML singletons of the module: `TransferTexts`
-// (the move-in and withdraw sections), `ReviewTexts` (the review sheet) and `KeyTexts` (backup,
-// restore and settings). Their functions are static; each engine gets its own instance.
+// Every text the views show for the model's values comes from the model's text rules, reached
+// here as QML singletons of the module: `Texts` (the chain status, the balances' notes and amounts,
+// the activity and the in-flight cards; model/ViewTexts.h), `TransferTexts` (the move-in and
+// withdraw sections), `ReviewTexts` (the review sheet) and `KeyTexts` (backup, restore and
+// settings). Their functions are static; each engine gets its own instance.
 
 #include "model/KeyTexts.h"
 #include "model/ReviewTexts.h"
 #include "model/TransferTexts.h"
+#include "model/ViewTexts.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
 
 namespace orvanta {
+
+struct ViewTextsSingleton {
+    Q_GADGET
+    QML_FOREIGN(orvanta::ViewTexts)
+    QML_NAMED_ELEMENT(Texts)
+    QML_SINGLETON
+
+public:
+    static ViewTexts *create(QQmlEngine *, QJSEngine *) { return new ViewTexts(); }
+};
 
 struct TransferTextsSingleton {
     Q_GADGET

@@ -77,7 +77,8 @@ QtObject {
     }
 
     // Fonts.
-    readonly property font uiFont: Qt.application.font
+    // (Qt 6.4's linter does not know the application object's font.)
+    readonly property font uiFont: Qt.application.font // qmllint disable type
     readonly property real body: uiFont.pointSize > 0 ? uiFont.pointSize
                                                       : Math.max(1, uiFont.pixelSize * 0.75)
     readonly property real smallest: 8.25
@@ -136,8 +137,54 @@ QtObject {
         return symbols[name] ?? ""
     }
 
-    // Motion. `reduceMotion` follows the desktop's wish for fewer animations.
-    readonly property int quick: 120
-    readonly property int roll: 450
+    // Spacing between the items of a stack or a row, smallest to largest.
+    readonly property int spaceXXS: 2
+    readonly property int spaceXS: 4
+    readonly property int spaceS: 6
+    readonly property int spaceM: 8
+    readonly property int spaceL: 10
+    readonly property int spaceXL: 12
+    readonly property int spaceXXL: 16
+    // Spacing between the blocks of a view or a sheet, smallest to largest.
+    readonly property int blockGapS: 14
+    readonly property int blockGapM: 18
+    readonly property int blockGapL: 22
+    readonly property int blockGapXL: 24
+    readonly property int blockGapXXL: 26
+    readonly property int blockGapXXXL: 28
+
+    // Padding inside a frame: a control's label, a bar, a card, a tile, a page or sheet.
+    readonly property int paddingXS: 4
+    readonly property int paddingS: 8
+    readonly property int paddingM: 10
+    readonly property int paddingL: 12
+    readonly property int paddingXL: 14
+    readonly property int paddingXXL: 16
+    readonly property int pagePadding: 28
+    // A dialog's inset (the confirmation and password dialogs, the review sheet).
+    readonly property int dialogPadding: 24
+    // Around a control's label: the plain button, the check and radio options, the menus.
+    readonly property int controlPaddingV: 3
+    readonly property int controlPaddingH: 6
+    // Above and below the text of a field or a menu item.
+    readonly property int fieldPadding: 5
+
+    // Corner radii: a confirmation square, a check box or menu highlight, a field, a card or
+    // tile, a sheet.
+    readonly property real radiusXS: 3
+    readonly property real radiusS: 4
+    readonly property real radiusField: 5
+    readonly property real radiusM: 6
+    readonly property real radiusL: 10
+
+    // Motion. `reduceMotion` follows the desktop's wish for fewer animations; every duration below
+    // is 0 then, so an animation that takes its duration from here ends at once.
     readonly property bool reduceMotion: Appearance.reduceMotion
+    // A control's hover and press.
+    readonly property int quick: reduceMotion ? 0 : 120
+    // A sheet coming and going.
+    readonly property int sheetIn: reduceMotion ? 0 : 140
+    readonly property int sheetOut: reduceMotion ? 0 : 100
+    // A digit rolling, a confirmation square filling.
+    readonly property int roll: reduceMotion ? 0 : 450
 }

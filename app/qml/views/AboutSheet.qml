@@ -12,11 +12,11 @@ Sheet {
     defaultButton: okButton
 
     ColumnLayout {
-        spacing: 10
+        spacing: Theme.spaceL
 
         DogecoinCoin {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 26
+            Layout.topMargin: Theme.blockGapXXL
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
         }
@@ -35,8 +35,8 @@ Sheet {
         ProminentButton {
             id: okButton
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-            Layout.bottomMargin: 22
+            Layout.topMargin: Theme.paddingS
+            Layout.bottomMargin: Theme.blockGapL
             text: qsTr("OK")
             onClicked: about.close()
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -9,7 +11,7 @@ import Orvanta
 ColumnLayout {
     id: activity
 
-    required property QtObject model
+    required property AppModel model
     // "orvanta" or "dogecoin".
     required property string network
     // The address view whose history is listed (model.vm or model.doge), or undefined.
@@ -19,7 +21,7 @@ ColumnLayout {
     readonly property bool dogecoin: network === "dogecoin"
     readonly property var rows: Texts.activityRows(view)
 
-    spacing: 6
+    spacing: Theme.spaceS
 
     StyledText {
         Layout.fillWidth: true
@@ -29,60 +31,47 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
     }
 
-    StyledText {
-        objectName: "emptyText"
+    ListFrame {
         Layout.fillWidth: true
-        visible: activity.rows.length === 0
-        text: activity.empty
-        color: Theme.slate
-    }
-
-    Repeater {
+        spacing: Theme.spaceS
+        empty: activity.empty
         model: activity.rows
 
-        ColumnLayout {
+        delegate: ListRow {
             id: row
 
-            required property var modelData
+            required property activityRow modelData
             required property int index
 
             objectName: "activityRow"
-            Layout.fillWidth: true
-            spacing: 6
+            spacing: Theme.spaceS
+            rowSpacing: Theme.spaceM
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-
-                // The link, the amount and "pending" share one baseline, whatever their sizes.
-                TxLink {
-                    Layout.alignment: Qt.AlignBaseline
-                    txid: row.modelData.txid
-                    network: activity.network
-                    server: activity.model.server
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-                StyledText {
-                    objectName: "amount"
-                    Layout.alignment: Qt.AlignBaseline
-                    text: row.modelData.amount
-                    monospaced: true
-                    wrapMode: Text.NoWrap
-                }
-                StyledText {
-                    objectName: "pending"
-                    Layout.alignment: Qt.AlignBaseline
-                    visible: row.modelData.pending
-                    text: qsTr("pending")
-                    textStyle: "caption"
-                    color: Theme.slate
-                    wrapMode: Text.NoWrap
-                }
+            // The link, the amount and "pending" share one baseline, whatever their sizes.
+            TxLink {
+                Layout.alignment: Qt.AlignBaseline
+                txid: row.modelData.txid
+                network: activity.network
+                server: activity.model.server
             }
-            Divider {
+            Item {
                 Layout.fillWidth: true
+            }
+            StyledText {
+                objectName: "amount"
+                Layout.alignment: Qt.AlignBaseline
+                text: row.modelData.amount
+                monospaced: true
+                wrapMode: Text.NoWrap
+            }
+            StyledText {
+                objectName: "pending"
+                Layout.alignment: Qt.AlignBaseline
+                visible: row.modelData.pending
+                text: qsTr("pending")
+                textStyle: "caption"
+                color: Theme.slate
+                wrapMode: Text.NoWrap
             }
         }
     }

@@ -8,8 +8,9 @@ import Orvanta
 T.MenuBar {
     id: bar
 
-    // The text field the Edit commands act on: the last one that had keyboard focus.
-    property Item textTarget: null
+    // The text field the Edit commands act on: the last one that had keyboard focus, a TextInput
+    // or a TextEdit (which share no type that has the properties the commands read).
+    property var textTarget: null
 
     signal aboutRequested()
     signal quitRequested()
@@ -18,10 +19,10 @@ T.MenuBar {
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
-    leftPadding: 6
-    topPadding: 3
-    bottomPadding: 3
-    spacing: 2
+    leftPadding: Theme.controlPaddingH
+    topPadding: Theme.controlPaddingV
+    bottomPadding: Theme.controlPaddingV
+    spacing: Theme.spaceXXS
 
     contentItem: Row {
         spacing: bar.spacing
@@ -46,10 +47,10 @@ T.MenuBar {
                                 implicitContentWidth + leftPadding + rightPadding)
         implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                  implicitContentHeight + topPadding + bottomPadding)
-        topPadding: 4
-        bottomPadding: 4
-        leftPadding: 10
-        rightPadding: 10
+        topPadding: Theme.paddingXS
+        bottomPadding: Theme.paddingXS
+        leftPadding: Theme.paddingM
+        rightPadding: Theme.paddingM
         font.family: Theme.uiFont.family
         font.pointSize: Theme.body
 
@@ -65,7 +66,7 @@ T.MenuBar {
         }
         background: Rectangle {
             implicitHeight: 24
-            radius: 4
+            radius: Theme.radiusS
             color: item.highlighted ? Theme.ink : "transparent"
         }
     }
@@ -88,7 +89,7 @@ T.MenuBar {
                                 contentWidth + leftPadding + rightPadding)
         implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                  contentHeight + topPadding + bottomPadding)
-        padding: 4
+        padding: Theme.paddingXS
         margins: 0
         overlap: 1
 
@@ -106,7 +107,7 @@ T.MenuBar {
 
         background: Rectangle {
             implicitWidth: 250
-            radius: 6
+            radius: Theme.radiusM
             color: Theme.surface
             border.width: 1
             border.color: Theme.separator
@@ -117,10 +118,10 @@ T.MenuBar {
         implicitWidth: 200
         implicitHeight: 9
         contentItem: Divider {}
-        topPadding: 4
-        bottomPadding: 4
-        leftPadding: 8
-        rightPadding: 8
+        topPadding: Theme.paddingXS
+        bottomPadding: Theme.paddingXS
+        leftPadding: Theme.paddingS
+        rightPadding: Theme.paddingS
     }
 
     StyledMenu {

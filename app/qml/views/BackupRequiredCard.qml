@@ -8,12 +8,12 @@ ColumnLayout {
     id: card
     objectName: "backupRequiredCard"
 
-    required property QtObject model
+    required property AppModel model
 
     // The outcome of the last failed "Back up now": { ok, message }, or null.
     property var result: null
 
-    spacing: 12
+    spacing: Theme.spaceXL
 
     function backUp() {
         card.model.revealKey().then(function (outcome) {
@@ -22,11 +22,9 @@ ColumnLayout {
         })
     }
 
-    StyledText {
-        Layout.fillWidth: true
+    SectionHeading {
+        level: 3
         text: qsTr("Back up your key first")
-        textStyle: "title3"
-        font.weight: Font.Bold
     }
 
     StyledText {

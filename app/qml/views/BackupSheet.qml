@@ -13,7 +13,7 @@ Sheet {
     id: sheet
     objectName: "backupSheet"
 
-    required property QtObject model
+    required property AppModel model
     // The BackupPrompt shown (its `wif` is the key).
     required property var prompt
 
@@ -52,14 +52,11 @@ Sheet {
         ColumnLayout {
             id: body
             anchors.fill: parent
-            anchors.margins: 28
-            spacing: 16
+            anchors.margins: Theme.pagePadding
+            spacing: Theme.spaceXXL
 
-            StyledText {
-                Layout.fillWidth: true
+            SectionHeading {
                 text: qsTr("Save your wallet key")
-                textStyle: "title2"
-                font.weight: Font.Bold
             }
 
             StyledText {
@@ -70,14 +67,14 @@ Sheet {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: keyRow.implicitHeight + 20
-                radius: 6
+                radius: Theme.radiusM
                 color: Theme.withAlpha(Theme.slate, 0.08)
 
                 RowLayout {
                     id: keyRow
                     anchors.fill: parent
-                    anchors.margins: 10
-                    spacing: 8
+                    anchors.margins: Theme.paddingM
+                    spacing: Theme.spaceM
 
                     // A little under the body size, so that the 52 characters fit on one line.
                     SelectableText {
@@ -104,7 +101,7 @@ Sheet {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Theme.spaceS
 
                 StyledText {
                     Layout.fillWidth: true
@@ -128,7 +125,7 @@ Sheet {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spaceM
 
                 BorderedButton {
                     text: qsTr("Later")

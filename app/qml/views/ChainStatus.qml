@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -8,16 +10,16 @@ import Orvanta
 ColumnLayout {
     id: status
 
-    required property QtObject model
+    required property AppModel model
     readonly property var lines: Texts.chainStatus(model.connectionError, model.status)
 
-    spacing: 4
+    spacing: Theme.spaceXS
 
     Repeater {
         model: status.lines
 
         SymbolLabel {
-            required property var modelData
+            required property statusLine modelData
             Layout.fillWidth: true
             text: modelData.text
             symbol: modelData.symbol

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvanta
 
@@ -11,9 +13,9 @@ Flow {
     property real have: 0
     property real need: 0
 
-    readonly property var squares: Texts.confirmationSquares(have, need)
+    readonly property confirmationSquares squares: Texts.confirmationSquares(have, need)
 
-    spacing: 4
+    spacing: Theme.spaceXS
 
     Accessible.role: Accessible.StaticText
     Accessible.name: Texts.confirmationsLabel(have, need)
@@ -27,7 +29,7 @@ Flow {
 
             width: 16
             height: 16
-            radius: 3
+            radius: Theme.radiusXS
             color: filled ? Theme.gold : Theme.cream
             border.width: 1
             border.color: filled ? Theme.gold : Theme.withAlpha(Theme.slate, 0.3)
@@ -36,7 +38,7 @@ Flow {
 
             Behavior on scale {
                 enabled: !Theme.reduceMotion
-                NumberAnimation { duration: 450; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
+                NumberAnimation { duration: Theme.roll; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
             }
         }
     }

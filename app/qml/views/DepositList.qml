@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -7,59 +9,43 @@ import Orvanta
 ColumnLayout {
     id: list
 
-    required property QtObject model
+    required property AppModel model
 
-    spacing: 8
+    spacing: Theme.spaceM
 
-    StyledText {
-        Layout.fillWidth: true
+    SectionHeading {
+        level: 3
         text: qsTr("Your deposits")
-        textStyle: "title3"
-        font.weight: Font.Bold
     }
 
-    StyledText {
+    ListFrame {
         Layout.fillWidth: true
-        visible: list.model.deposits.length === 0
-        text: qsTr("None yet. They show up here once Dogecoin sees them.")
-        color: Theme.slate
-    }
-
-    Repeater {
+        empty: qsTr("None yet. They show up here once Dogecoin sees them.")
         model: list.model.deposits
 
-        ColumnLayout {
+        delegate: ListRow {
             id: row
 
-            required property var modelData
+            required property depositEntry modelData
             readonly property bool credited: modelData.status === "credited"
 
-            Layout.fillWidth: true
-            spacing: 8
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 10
-
-                TxLink {
-                    txid: row.modelData.txid
-                    network: "dogecoin"
-                    server: list.model.server
-                }
-                StyledText {
-                    text: Format.displayAmount(row.modelData.amount) + " DOGE"
-                    monospaced: true
-                    wrapMode: Text.NoWrap
-                }
-                // The status takes the rest of the row, against its trailing edge.
-                StyledText {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignRight
-                    text: TransferTexts.depositStatus(row.modelData)
-                    color: row.credited ? Theme.tealInk : Theme.slate
-                }
+            TxLink {
+                txid: row.modelData.txid
+                network: "dogecoin"
+                server: list.model.server
             }
-            Divider { Layout.fillWidth: true }
+            StyledText {
+                text: Texts.displayAmount(row.modelData.amount) + " DOGE"
+                monospaced: true
+                wrapMode: Text.NoWrap
+            }
+            // The status takes the rest of the row, against its trailing edge.
+            StyledText {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                text: TransferTexts.depositStatus(row.modelData)
+                color: row.credited ? Theme.tealInk : Theme.slate
+            }
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -8,20 +10,19 @@ import Orvanta
 Card {
     id: inFlightCard
 
-    // One card of Texts.inFlightCards: {id, title, progress, have, need, steps, detail, tint,
-    // quiet}.
-    required property var card
+    // One card of Texts.inFlightCards.
+    required property inFlightCard card
 
     fill: Theme.withAlpha(Theme.cream, 0.35)
     stripe: Theme.tone(card.tint)
     stripeWidth: 4
-    padding: 14
+    padding: Theme.paddingXL
 
     Accessible.role: Accessible.Grouping
     Accessible.name: card.title
 
     ColumnLayout {
-        spacing: 8
+        spacing: Theme.spaceM
 
         StyledText {
             objectName: "title"
@@ -41,13 +42,13 @@ Card {
             objectName: "steps"
             Layout.fillWidth: true
             visible: inFlightCard.card.progress === "steps"
-            spacing: 14
+            spacing: Theme.blockGapS
 
             Repeater {
                 model: inFlightCard.card.steps
 
                 SymbolLabel {
-                    required property var modelData
+                    required property inFlightStep modelData
                     objectName: "step"
                     text: modelData.text
                     symbol: modelData.done ? "checkmark" : "circle"

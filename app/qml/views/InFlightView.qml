@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -8,12 +10,12 @@ import Orvanta
 ColumnLayout {
     id: inFlight
 
-    required property QtObject model
+    required property AppModel model
     readonly property var cards: Texts.inFlightCards(model.info, model.deposits, model.withdrawals,
                                                      model.outgoing, model.status)
 
     visible: cards.length > 0
-    spacing: 10
+    spacing: Theme.spaceL
 
     Accessible.role: Accessible.Grouping
     Accessible.name: qsTr("In progress")
@@ -22,7 +24,7 @@ ColumnLayout {
         model: inFlight.cards
 
         InFlightCard {
-            required property var modelData
+            required property inFlightCard modelData
             Layout.fillWidth: true
             card: modelData
         }

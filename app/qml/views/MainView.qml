@@ -11,7 +11,7 @@ import Orvanta
 Item {
     id: main
 
-    required property QtObject model
+    required property AppModel model
 
     // The selected section's id, or "" when the selection is cleared (which shows the wallet).
     property string section: "wallet"
@@ -90,10 +90,10 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: chainStatus.top
-                anchors.leftMargin: 10
-                anchors.rightMargin: 10
+                anchors.leftMargin: Theme.paddingM
+                anchors.rightMargin: Theme.paddingM
                 clip: true
-                spacing: 2
+                spacing: Theme.spaceXXS
                 model: main.sections
                 currentIndex: main.sectionIndex
                 highlightFollowsCurrentItem: false
@@ -116,7 +116,7 @@ Item {
                     Row {
                         x: 6
                         y: 14 + 6
-                        spacing: 10
+                        spacing: Theme.spaceL
 
                         DogecoinCoin {
                             width: 34
@@ -139,6 +139,8 @@ Item {
                     }
                 }
 
+                // (The file is not bound; see its components at the end.)
+                // qmllint disable unqualified
                 delegate: SidebarRow {
                     required property var modelData
                     required property int index
@@ -150,6 +152,7 @@ Item {
                     onActivated: main.section = modelData.id
                     onCleared: main.section = ""
                 }
+                // qmllint enable unqualified
             }
 
             ChainStatus {
@@ -158,7 +161,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.margins: 12
+                anchors.margins: Theme.paddingL
                 model: main.model
             }
         }
@@ -198,7 +201,7 @@ Item {
                 StyledText {
                     objectName: "title"
                     anchors.left: parent.left
-                    anchors.leftMargin: 28
+                    anchors.leftMargin: Theme.pagePadding
                     anchors.verticalCenter: parent.verticalCenter
                     text: main.title
                     // Above the section's own headings (title2) in size.
@@ -209,7 +212,7 @@ Item {
                 BorderedButton {
                     objectName: "refreshButton"
                     anchors.right: parent.right
-                    anchors.rightMargin: 16
+                    anchors.rightMargin: Theme.paddingXXL
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
@@ -231,14 +234,14 @@ Item {
             Rectangle {
                 objectName: "pausedBanner"
                 Layout.fillWidth: true
-                Layout.preferredHeight: pausedText.implicitHeight + 20
+                Layout.preferredHeight: pausedText.implicitHeight + 2 * Theme.paddingM
                 visible: main.paused !== undefined && main.paused !== null
                 color: Theme.red
 
                 StyledText {
                     id: pausedText
                     anchors.fill: parent
-                    anchors.margins: 10
+                    anchors.margins: Theme.paddingM
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: Texts.pausedBanner(main.model.status)
@@ -257,7 +260,7 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 contentWidth: width
-                contentHeight: content.height + 56
+                contentHeight: content.height + 2 * Theme.pagePadding
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
@@ -266,15 +269,18 @@ Item {
                 Loader {
                     id: content
                     objectName: "content"
-                    x: 28
-                    y: 28
-                    width: Math.max(0, Math.min(720, scroller.width - 56))
+                    x: Theme.pagePadding
+                    y: Theme.pagePadding
+                    width: Math.max(0, Math.min(720, scroller.width - 2 * Theme.pagePadding))
                     sourceComponent: main.contentFor(main.section, main.model.backupRequired)
                 }
             }
         }
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Component {
         id: walletView
         WalletView {
@@ -334,4 +340,5 @@ Item {
         }
         onDismissed: main.model.pendingBackup = null
     }
+    // qmllint enable unqualified
 }

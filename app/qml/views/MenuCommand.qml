@@ -13,10 +13,10 @@ T.MenuItem {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    topPadding: 5
-    bottomPadding: 5
-    leftPadding: 12
-    rightPadding: 12
+    topPadding: Theme.fieldPadding
+    bottomPadding: Theme.fieldPadding
+    leftPadding: Theme.paddingL
+    rightPadding: Theme.paddingL
     font.family: Theme.uiFont.family
     font.pointSize: Theme.body
     opacity: enabled ? 1 : 0.45
@@ -55,7 +55,7 @@ T.MenuItem {
         implicitHeight: 26
         x: 4
         width: control.width - 8
-        radius: 4
+        radius: Theme.radiusS
         color: control.highlighted ? Theme.ink : "transparent"
     }
 }

@@ -9,7 +9,7 @@ ColumnLayout {
     id: view
     objectName: "moveInView"
 
-    required property QtObject model
+    required property AppModel model
 
     // A preparation started here is running.
     property bool moving: false
@@ -19,7 +19,7 @@ ColumnLayout {
     readonly property string syncNotice: TransferTexts.syncNotice(model.status)
     readonly property string limits: TransferTexts.moveInLimits(model.info)
 
-    spacing: 22
+    spacing: Theme.blockGapL
 
     function move() {
         if (!moveButton.enabled)
@@ -76,7 +76,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 10
+        spacing: Theme.spaceL
 
         ProminentButton {
             id: moveButton

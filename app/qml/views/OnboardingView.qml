@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -8,7 +10,7 @@ import Orvanta
 Item {
     id: onboarding
 
-    required property QtObject model
+    required property AppModel model
 
     property alias importText: keyField.text
     // The last failure, {ok, message}, or null.
@@ -49,27 +51,20 @@ Item {
         id: column
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, Math.max(implicitWidth, 440))
-        spacing: 22
+        spacing: Theme.blockGapL
 
         Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 132
             Layout.preferredHeight: 132
 
-            // The coin's soft shadow: black at 18%, blurred over about 10 points, 4 points down,
-            // as discs that grow while each adds a little shade.
-            Repeater {
-                model: 10
-                Rectangle {
-                    required property int index
-                    readonly property real spread: index * 1.4 - 6
-                    x: -spread
-                    y: 4 - spread
-                    width: 132 + 2 * spread
-                    height: width
-                    radius: width / 2
-                    color: Qt.rgba(0, 0, 0, 0.18 / 10 * 1.3)
-                }
+            // The coin's soft shadow: black at 18%, blurred over about 10 points, 4 points down.
+            SoftShadow {
+                anchors.fill: parent
+                radius: width / 2
+                blur: 10
+                offsetY: 4
+                color: Qt.rgba(0, 0, 0, 0.18)
             }
             DogecoinCoin {
                 anchors.fill: parent
@@ -78,7 +73,7 @@ Item {
 
         ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
-            spacing: 6
+            spacing: Theme.spaceS
 
             StyledText {
                 Layout.alignment: Qt.AlignHCenter
@@ -102,8 +97,8 @@ Item {
             text: qsTr("Create a new wallet")
             large: true
             minimumContentWidth: 220
-            topPadding: 12
-            bottomPadding: 12
+            topPadding: Theme.paddingL
+            bottomPadding: Theme.paddingL
             tint: Theme.ink
             onClicked: onboarding.createWallet()
         }
@@ -112,7 +107,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 440
             Layout.maximumWidth: 440
-            spacing: 6
+            spacing: Theme.spaceS
 
             StyledText {
                 Layout.fillWidth: true
@@ -123,7 +118,7 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spaceM
 
                 InputField {
                     id: keyField

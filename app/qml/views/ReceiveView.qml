@@ -8,11 +8,11 @@ ColumnLayout {
     id: view
     objectName: "receiveView"
 
-    required property QtObject model
+    required property AppModel model
 
     readonly property string address: model.address ?? ""
 
-    spacing: 18
+    spacing: Theme.blockGapM
 
     StyledText {
         Layout.fillWidth: true
@@ -21,7 +21,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 24
+        spacing: Theme.blockGapXL
 
         // White in both appearances, so that any camera reads the code; the code's own quiet zone
         // is the card's margin.
@@ -29,7 +29,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
             implicitWidth: addressCode.implicitWidth
             implicitHeight: addressCode.implicitHeight
-            radius: 6
+            radius: Theme.radiusM
             color: "#FFFFFF"
 
             QRCodeView {
@@ -44,7 +44,7 @@ ColumnLayout {
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceM
 
             SelectableText {
                 Layout.fillWidth: true

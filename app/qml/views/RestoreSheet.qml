@@ -10,7 +10,7 @@ Sheet {
     id: sheet
     objectName: "restoreSheet"
 
-    required property QtObject model
+    required property AppModel model
 
     // A restore started here is running.
     property bool busy: false
@@ -51,14 +51,11 @@ Sheet {
         ColumnLayout {
             id: body
             anchors.fill: parent
-            anchors.margins: 28
-            spacing: 14
+            anchors.margins: Theme.pagePadding
+            spacing: Theme.blockGapS
 
-            StyledText {
-                Layout.fillWidth: true
+            SectionHeading {
                 text: qsTr("Restore from your backup key")
-                textStyle: "title2"
-                font.weight: Font.Bold
             }
 
             StyledText {
@@ -81,7 +78,7 @@ Sheet {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spaceM
 
                 BorderedButton {
                     text: qsTr("Cancel")

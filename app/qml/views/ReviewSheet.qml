@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -14,9 +16,9 @@ Sheet {
     id: sheet
     objectName: "reviewSheet"
 
-    required property QtObject model
-    // The PendingPayment shown; the sheet never changes it.
-    required property var payment
+    required property AppModel model
+    // The payment shown; the sheet never changes it.
+    required property pendingPayment payment
 
     // A confirmation started here is running.
     property bool signing: false
@@ -75,13 +77,13 @@ Sheet {
         ColumnLayout {
             id: body
             anchors.fill: parent
-            anchors.margins: 24
-            spacing: 18
+            anchors.margins: Theme.dialogPadding
+            spacing: Theme.blockGapM
 
             // The network's mark, the title and what the password signs.
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                spacing: Theme.spaceL
 
                 Symbol {
                     visible: sheet.orvanta
@@ -99,11 +101,8 @@ Sheet {
                     Layout.fillWidth: true
                     spacing: 0
 
-                    StyledText {
-                        Layout.fillWidth: true
+                    SectionHeading {
                         text: sheet.payment ? sheet.payment.title : ""
-                        textStyle: "title2"
-                        font.weight: Font.Bold
                     }
                     StyledText {
                         Layout.fillWidth: true
@@ -119,8 +118,8 @@ Sheet {
                 fill: sheet.orvanta ? Theme.tealWash : Theme.cream
                 topPadding: 0
                 bottomPadding: 0
-                leftPadding: 14
-                rightPadding: 14
+                leftPadding: Theme.paddingXL
+                rightPadding: Theme.paddingXL
 
                 ColumnLayout {
                     spacing: 0
@@ -131,7 +130,7 @@ Sheet {
                         ColumnLayout {
                             id: outputRow
 
-                            required property var modelData
+                            required property plannedOutput modelData
                             required property int index
                             readonly property string detail: ReviewTexts.outputDetail(modelData)
 
@@ -140,14 +139,14 @@ Sheet {
 
                             RowLayout {
                                 Layout.fillWidth: true
-                                Layout.topMargin: 10
-                                Layout.bottomMargin: 10
-                                spacing: 12
+                                Layout.topMargin: Theme.paddingM
+                                Layout.bottomMargin: Theme.paddingM
+                                spacing: Theme.spaceXL
 
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.alignment: Qt.AlignTop
-                                    spacing: 2
+                                    spacing: Theme.spaceXXS
 
                                     StyledText {
                                         Layout.fillWidth: true
@@ -220,7 +219,7 @@ Sheet {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spaceM
 
                 Item { Layout.fillWidth: true }
                 BorderedButton {
@@ -255,9 +254,9 @@ Sheet {
         property bool bold: false
 
         Layout.fillWidth: true
-        Layout.topMargin: 10
-        Layout.bottomMargin: 10
-        spacing: 12
+        Layout.topMargin: Theme.paddingM
+        Layout.bottomMargin: Theme.paddingM
+        spacing: Theme.spaceXL
 
         StyledText {
             Layout.fillWidth: true

@@ -7,7 +7,7 @@ import Orvanta
 Item {
     id: root
 
-    required property QtObject model
+    required property AppModel model
 
     readonly property bool hasWallet: model.address !== undefined && model.address !== null
                                       && model.hasWalletFile
@@ -45,6 +45,9 @@ Item {
         sourceComponent: root.hasWallet ? mainView : onboardingView
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Component {
         id: mainView
         MainView {
@@ -57,4 +60,5 @@ Item {
             model: root.model
         }
     }
+    // qmllint enable unqualified
 }

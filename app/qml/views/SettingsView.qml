@@ -9,7 +9,7 @@ ColumnLayout {
     id: view
     objectName: "settingsView"
 
-    required property QtObject model
+    required property AppModel model
 
     // The removal dialog is open.
     property bool confirmRemove: false
@@ -20,13 +20,13 @@ ColumnLayout {
                                          || model.vaultProblem === "missing"
                                          || model.vaultProblem === "corrupt"
 
-    spacing: 28
+    spacing: Theme.blockGapXXXL
 
     Component.onCompleted: showServer()
     onVisibleChanged: if (visible) showServer()
 
     function showServer() {
-        serverField.text = view.model.server.toString()
+        serverField.text = String(view.model.server)
     }
 
     function fail(outcome) {
@@ -90,7 +90,7 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceM
 
             InputField {
                 id: serverField
@@ -164,18 +164,16 @@ ColumnLayout {
         default property alias content: column.data
 
         Layout.fillWidth: true
-        spacing: 8
+        spacing: Theme.spaceM
 
-        StyledText {
-            Layout.fillWidth: true
+        SectionHeading {
+            level: 3
             text: block.title
-            textStyle: "title3"
-            font.weight: Font.Bold
         }
         ColumnLayout {
             id: column
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceM
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Orvanta
 
 // Shows a sheet for a value of the model (the payment under review, the backup prompt) while that
 // value is set: each value with a new `id` gets a sheet of its own, made from `sheet` with the

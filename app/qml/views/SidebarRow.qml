@@ -32,7 +32,7 @@ Item {
     Rectangle {
         id: fill
         anchors.fill: parent
-        radius: 6
+        radius: Theme.radiusM
         color: row.selected ? row.selectedFill
              : mouse.pressed ? Theme.withAlpha(Theme.slate, 0.2)
              : mouse.containsMouse ? Theme.withAlpha(Theme.slate, 0.1)
@@ -41,14 +41,14 @@ Item {
 
     FocusRing {
         target: fill
-        targetRadius: 6
+        targetRadius: Theme.radiusM
         visible: row.selected && row.listFocused
     }
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
+        anchors.leftMargin: Theme.paddingM
+        anchors.rightMargin: Theme.paddingM
         spacing: 9
 
         Symbol {

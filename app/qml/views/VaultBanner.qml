@@ -10,7 +10,7 @@ Item {
     id: banner
     objectName: "vaultBanner"
 
-    required property QtObject model
+    required property AppModel model
 
     // The restore sheet is open.
     property bool restoring: false
@@ -28,7 +28,7 @@ Item {
     // of the dark one, where white would not read.
     readonly property color onRed: Theme.onTint(Theme.red)
     // The bars' texts line up with the section's content below them.
-    readonly property real inset: 28
+    readonly property real inset: Theme.pagePadding
 
     implicitWidth: problem ? problemForm.implicitWidth : reminder ? backupForm.implicitWidth : 0
     implicitHeight: problem ? problemForm.implicitHeight
@@ -55,14 +55,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         visible: banner.problem
-        // The text on the red bar: white on the deep red of the light appearance, dark on the pale red
-    // of the dark one, where white would not read.
-    readonly property color onRed: Theme.onTint(Theme.red)
-    // The bars' texts line up with the section's content below them.
-    readonly property real inset: 28
-
-    implicitWidth: problemColumn.implicitWidth + 2 * banner.inset
-        implicitHeight: problemColumn.implicitHeight + 24
+        implicitWidth: problemColumn.implicitWidth + 2 * banner.inset
+        implicitHeight: problemColumn.implicitHeight + 2 * Theme.paddingL
         color: Theme.red
 
         ColumnLayout {
@@ -70,9 +64,9 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: banner.inset
             anchors.rightMargin: banner.inset
-            anchors.topMargin: 12
-            anchors.bottomMargin: 12
-            spacing: 8
+            anchors.topMargin: Theme.paddingL
+            anchors.bottomMargin: Theme.paddingL
+            spacing: Theme.spaceM
 
             StyledText {
                 Layout.fillWidth: true
@@ -82,7 +76,7 @@ Item {
                 color: banner.onRed
             }
             RowLayout {
-                spacing: 8
+                spacing: Theme.spaceM
 
                 BorderedButton {
                     text: qsTr("Restore from backup key\u2026")
@@ -113,7 +107,7 @@ Item {
         anchors.right: parent.right
         visible: banner.reminder
         implicitWidth: backupColumn.implicitWidth + 2 * banner.inset
-        implicitHeight: backupColumn.implicitHeight + 20
+        implicitHeight: backupColumn.implicitHeight + 2 * Theme.paddingM
         color: Theme.withAlpha(Theme.amber, 0.18)
 
         ColumnLayout {
@@ -121,13 +115,13 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: banner.inset
             anchors.rightMargin: banner.inset
-            anchors.topMargin: 10
-            anchors.bottomMargin: 10
-            spacing: 6
+            anchors.topMargin: Theme.paddingM
+            anchors.bottomMargin: Theme.paddingM
+            spacing: Theme.spaceS
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                spacing: Theme.spaceL
 
                 StyledText {
                     Layout.fillWidth: true
@@ -156,6 +150,9 @@ Item {
         }
     }
 
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
     Loader {
         active: banner.restoring && banner.problem
         sourceComponent: RestoreSheet {
@@ -164,6 +161,7 @@ Item {
             Component.onCompleted: open()
         }
     }
+    // qmllint enable unqualified
 
     ConfirmationDialog {
         id: removeDialog

@@ -10,7 +10,7 @@ import Orvanta
 ColumnLayout {
     id: wallet
 
-    required property QtObject model
+    required property AppModel model
 
     // "orvanta" or "dogecoin".
     property string network: "orvanta"
@@ -23,7 +23,7 @@ ColumnLayout {
     readonly property string address: model.address !== undefined && model.address !== null
                                       ? String(model.address) : ""
 
-    spacing: 26
+    spacing: Theme.blockGapXXL
 
     // Hands the form to the model; on success the review sheet opens and the form empties.
     function review() {
@@ -47,7 +47,7 @@ ColumnLayout {
     // Address.
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: Theme.spaceS
 
         StyledText {
             Layout.fillWidth: true
@@ -58,7 +58,7 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceM
 
             SelectableText {
                 objectName: "address"
@@ -89,7 +89,7 @@ ColumnLayout {
     // Balances, Dogecoin first.
     RowLayout {
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spaceXL
 
         BalanceTile {
             objectName: "dogecoinTile"
@@ -121,19 +121,16 @@ ColumnLayout {
     // Send form.
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spaceXL
 
-        StyledText {
-            Layout.fillWidth: true
+        SectionHeading {
             text: qsTr("Send DOGE")
-            textStyle: "title2"
-            font.weight: Font.Bold
             Accessible.role: Accessible.Heading
         }
 
         ColumnLayout {
             objectName: "networkPicker"
-            spacing: 4
+            spacing: Theme.spaceXS
 
             Accessible.role: Accessible.Grouping
             Accessible.name: qsTr("Send on")
@@ -177,7 +174,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: Theme.spaceL
 
             ProminentButton {
                 objectName: "reviewButton"
@@ -204,13 +201,10 @@ ColumnLayout {
     // Recent activity.
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 10
+        spacing: Theme.spaceL
 
-        StyledText {
-            Layout.fillWidth: true
+        SectionHeading {
             text: qsTr("Recent activity")
-            textStyle: "title2"
-            font.weight: Font.Bold
             Accessible.role: Accessible.Heading
         }
         Activity {

@@ -10,14 +10,14 @@ ColumnLayout {
     id: view
     objectName: "withdrawView"
 
-    required property QtObject model
+    required property AppModel model
 
     // A preparation started here is running.
     property bool sending: false
     // The outcome of the last failed preparation: { ok, message }, or null.
     property var result: null
 
-    spacing: 22
+    spacing: Theme.blockGapL
 
     // Spaces and tabs around the typed address, not line breaks.
     function trimmedAddress(text) {
@@ -56,7 +56,7 @@ ColumnLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 4
+        spacing: Theme.spaceXS
 
         Field {
             id: toField

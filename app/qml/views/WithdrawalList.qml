@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -7,87 +9,71 @@ import Orvanta
 ColumnLayout {
     id: list
 
-    required property QtObject model
+    required property AppModel model
 
-    spacing: 8
+    spacing: Theme.spaceM
 
-    StyledText {
-        Layout.fillWidth: true
+    SectionHeading {
+        level: 3
         text: qsTr("Your withdrawals")
-        textStyle: "title3"
-        font.weight: Font.Bold
     }
 
-    StyledText {
+    ListFrame {
         Layout.fillWidth: true
-        visible: list.model.withdrawals.length === 0
-        text: qsTr("None yet.")
-        color: Theme.slate
-    }
-
-    Repeater {
+        empty: qsTr("None yet.")
         model: list.model.withdrawals
 
-        ColumnLayout {
+        delegate: ListRow {
             id: row
 
-            required property var modelData
+            required property withdrawal modelData
             readonly property bool paid: modelData.status === "paid"
             readonly property bool hasPayment: modelData.paymentTxid !== undefined
                                                && modelData.paymentTxid !== null
 
-            Layout.fillWidth: true
-            spacing: 8
+            // The title and the status share the row's first baseline.
+            ColumnLayout {
+                Layout.alignment: Qt.AlignBaseline
+                baselineOffset: withdrawalTitle.y + withdrawalTitle.baselineOffset
+                spacing: Theme.spaceXXS
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 10
-
-                // The title and the status share the row's first baseline.
-                ColumnLayout {
-                    Layout.alignment: Qt.AlignBaseline
-                    baselineOffset: withdrawalTitle.y + withdrawalTitle.baselineOffset
-                    spacing: 2
-
-                    StyledText {
-                        id: withdrawalTitle
-                        objectName: "withdrawalTitle"
-                        text: TransferTexts.withdrawalTitle(row.modelData)
-                        wrapMode: Text.NoWrap
-                    }
-                    RowLayout {
-                        spacing: 6
-
-                        TxLink {
-                            txid: row.modelData.txid
-                            network: "orvanta"
-                            server: list.model.server
-                        }
-                        Symbol {
-                            visible: row.hasPayment
-                            name: "arrow.right"
-                            size: Math.round(Theme.caption * 1.6)
-                            color: Theme.slate
-                        }
-                        TxLink {
-                            visible: row.hasPayment
-                            txid: row.hasPayment ? row.modelData.paymentTxid : ""
-                            network: "dogecoin"
-                            server: list.model.server
-                        }
-                    }
-                }
-                // The status takes the rest of the row, against its trailing edge.
                 StyledText {
-                    objectName: "withdrawalStatus"
-                    Layout.alignment: Qt.AlignBaseline
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignRight
-                    text: TransferTexts.withdrawalStatus(row.modelData)
-                    color: row.paid ? Theme.tealInk : Theme.slate
+                    id: withdrawalTitle
+                    objectName: "withdrawalTitle"
+                    text: TransferTexts.withdrawalTitle(row.modelData)
+                    wrapMode: Text.NoWrap
+                }
+                RowLayout {
+                    spacing: Theme.spaceS
+
+                    TxLink {
+                        txid: row.modelData.txid
+                        network: "orvanta"
+                        server: list.model.server
+                    }
+                    Symbol {
+                        visible: row.hasPayment
+                        name: "arrow.right"
+                        size: Math.round(Theme.caption * 1.6)
+                        color: Theme.slate
+                    }
+                    TxLink {
+                        visible: row.hasPayment
+                        txid: row.hasPayment ? row.modelData.paymentTxid : ""
+                        network: "dogecoin"
+                        server: list.model.server
+                    }
                 }
             }
-            Divider { Layout.fillWidth: true }
+            // The status takes the rest of the row, against its trailing edge.
+            StyledText {
+                objectName: "withdrawalStatus"
+                Layout.alignment: Qt.AlignBaseline
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                text: TransferTexts.withdrawalStatus(row.modelData)
+                color: row.paid ? Theme.tealInk : Theme.slate
+            }
         }
     }
 }

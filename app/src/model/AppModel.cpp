@@ -415,32 +415,4 @@ ModelCall AppModel::requestRefresh()
     return call(withoutValue(coalescedRefresh()));
 }
 
-// ---- texts ----
-
-QString AppModel::syncPercent(double progress)
-{
-    const double percent = progress * 100.0;
-    // The largest double below 2^63, so that the conversion below is always defined.
-    constexpr double limit = 9223372036854774784.0;
-    if (std::isnan(percent))
-        return QStringLiteral("0");
-    if (percent >= limit)
-        return QStringLiteral("100");
-    if (percent <= -limit)
-        return QStringLiteral("0");
-    return QString::number(static_cast<qint64>(std::trunc(percent)));
-}
-
-QString AppModel::displayAmount(const QString &decimalText)
-{
-    return orvanta::displayAmount(decimalText);
-}
-
-QString AppModel::formatKoinuExact(const QString &koinuText)
-{
-    bool ok = false;
-    const qulonglong koinu = koinuText.toULongLong(&ok);
-    return orvanta::formatKoinuExact(ok ? koinu : 0);
-}
-
 } // namespace orvanta

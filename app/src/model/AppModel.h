@@ -46,8 +46,9 @@
 // unlockKey only says whether the key unlocks (and belongs to `address`); the key never leaves the
 // model. removeWallet is done when it returns. Each operation has started when it returns.
 // Operations that cannot fail return nothing: confirmBackup(), clearWallet(), removeVaultFiles().
-// Texts: reasonText(payment), payment.title, syncPercent(progress), displayAmount(decimalText),
-// formatKoinuExact(koinuText).
+// A payment's heading is payment.title. The texts the views show for the model's values are not
+// the model's: they come from the text rules beside it (model/ViewTexts.h and its siblings), which
+// QML reaches as singletons of the window's module.
 #pragma once
 
 #include "bridge/API.h"
@@ -85,7 +86,8 @@
 
 namespace orvanta {
 
-class AppModel final : public QObject {
+// Not final: the window's QML module registers it as a type (see app/qml/cpp/ModelTypes.h).
+class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUrl server READ server NOTIFY serverChanged)
     Q_PROPERTY(QUrl defaultServer READ defaultServer CONSTANT)
@@ -227,14 +229,7 @@ public:
     Q_INVOKABLE orvanta::ModelCall prepareMoveIn(const QString &amount);
     Q_INVOKABLE orvanta::ModelCall prepareWithdraw(const QString &to, const QString &amount);
     Q_INVOKABLE orvanta::ModelCall confirm(const orvanta::PendingPayment &payment);
-    Q_INVOKABLE static QString reasonText(const orvanta::PendingPayment &payment);
 
-    // Texts for views.
-    // A sync progress as whole percent, cut toward zero ("45" for 0.4567). A value that is not a
-    // finite number, or whose hundredfold is beyond 64 bits, gives "0" below zero and "100" above.
-    Q_INVOKABLE static QString syncPercent(double progress);
-    Q_INVOKABLE static QString displayAmount(const QString &decimalText);
-    Q_INVOKABLE static QString formatKoinuExact(const QString &koinuText);
     // "The bridge changed while this payment was being prepared. Try again."
     static const QString kBridgeChangedMessage;
 

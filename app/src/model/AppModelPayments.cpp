@@ -8,6 +8,7 @@
 
 #include "bridge/DecimalDoge.h"
 #include "core/CoreClient.h"
+#include "model/ReviewTexts.h"
 
 namespace orvanta {
 
@@ -45,21 +46,6 @@ QVariant variantOf(PendingPayment payment)
 }
 
 } // namespace
-
-QString AppModel::reasonText(const PendingPayment &payment)
-{
-    const QString amount = orvanta::displayAmount(orvanta::formatKoinuExact(payment.koinu));
-    switch (payment.kind) {
-    case PendingPayment::Kind::send:
-        return QStringLiteral("send ") + amount + QStringLiteral(" DOGE on ") +
-               networkName(payment.network);
-    case PendingPayment::Kind::moveIn:
-        return QStringLiteral("move ") + amount + QStringLiteral(" DOGE to Orvanta");
-    case PendingPayment::Kind::withdraw:
-        return QStringLiteral("withdraw ") + amount + QStringLiteral(" DOGE to Dogecoin");
-    }
-    return {};
-}
 
 ModelCall AppModel::prepareSend(const QString &to, const QString &amount, const QString &network)
 {
@@ -229,7 +215,7 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         }
     } running{life, this, payment.id};
 
-    const SecureString key = co_await unlock(reasonText(payment));
+    const SecureString key = co_await unlock(ReviewTexts::reasonText(payment));
     // From here to the broadcast nothing waits: the checks and both records happen in one run.
     const std::optional<QString> address = address_;
     const BuiltPayment built =

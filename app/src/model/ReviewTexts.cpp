@@ -1,17 +1,11 @@
 #include "model/ReviewTexts.h"
 
 #include "bridge/DecimalDoge.h"
+#include "model/QmlValues.h"
 
 namespace orvanta {
 
 namespace {
-
-std::optional<BridgeInfo> heldInfo(const QVariant &info)
-{
-    if (info.metaType() == QMetaType::fromType<BridgeInfo>())
-        return info.value<BridgeInfo>();
-    return std::nullopt;
-}
 
 bool pays(const PlannedOutput &output, const QString &address)
 {
@@ -53,7 +47,7 @@ bool ReviewTexts::showsValue(const PlannedOutput &output)
 
 QString ReviewTexts::explanation(const PendingPayment &payment, const QVariant &info)
 {
-    const std::optional<BridgeInfo> bridge = heldInfo(info);
+    const std::optional<BridgeInfo> bridge = heldRecord<BridgeInfo>(info);
     switch (payment.kind) {
     case PendingPayment::Kind::send: return {};
     case PendingPayment::Kind::moveIn:
@@ -76,7 +70,7 @@ QString ReviewTexts::explanation(const PendingPayment &payment, const QVariant &
 
 QString ReviewTexts::confirmationsText(const PendingPayment &payment, const QVariant &info)
 {
-    const std::optional<BridgeInfo> bridge = heldInfo(info);
+    const std::optional<BridgeInfo> bridge = heldRecord<BridgeInfo>(info);
     const qint64 needed = bridge ? bridge->confirmationsNeeded(payment.koinu) : 20;
     return QString::number(needed) + QStringLiteral(" Dogecoin confirmation") +
            (needed == 1 ? QString() : QStringLiteral("s"));
@@ -113,6 +107,22 @@ QString ReviewTexts::amount(std::uint64_t koinu)
 QString ReviewTexts::sent(const QString &txid)
 {
     return QStringLiteral("Sent. Transaction ") + txid.left(12) + QChar(0x2026);
+}
+
+QString ReviewTexts::reasonText(const PendingPayment &payment)
+{
+    const QString amount = displayAmount(formatKoinuExact(payment.koinu));
+    switch (payment.kind) {
+    case PendingPayment::Kind::send:
+        return QStringLiteral("send ") + amount + QStringLiteral(" DOGE on ") +
+               (payment.network == Network::dogecoin ? QStringLiteral("Dogecoin")
+                                                     : QStringLiteral("Orvanta"));
+    case PendingPayment::Kind::moveIn:
+        return QStringLiteral("move ") + amount + QStringLiteral(" DOGE to Orvanta");
+    case PendingPayment::Kind::withdraw:
+        return QStringLiteral("withdraw ") + amount + QStringLiteral(" DOGE to Dogecoin");
+    }
+    return {};
 }
 
 } // namespace orvanta

@@ -56,6 +56,10 @@ public:
     Q_INVOKABLE static QString amount(const QString &koinu);
     static QString amount(std::uint64_t koinu);
 
+    // The reason the password prompt shows before a payment is signed: "send 1.5 DOGE on
+    // Dogecoin", "move … DOGE to Orvanta", "withdraw … DOGE to Dogecoin".
+    static QString reasonText(const PendingPayment &payment);
+
     // "Sent. Transaction " and the first 12 characters of the id, then "…".
     Q_INVOKABLE static QString sent(const QString &txid);
 };

@@ -3,7 +3,8 @@
 #include "bridge/DecimalDoge.h"
 #include "bridge/ServerText.h"
 #include "core/CoreClient.h"
-#include "model/AppModel.h"
+#include "model/QmlValues.h"
+#include "model/ViewTexts.h"
 
 #include <limits>
 #include <optional>
@@ -11,14 +12,6 @@
 namespace orvanta {
 
 namespace {
-
-template <typename T>
-std::optional<T> held(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<T>())
-        return value.value<T>();
-    return std::nullopt;
-}
 
 // A whole number of koinu as an unsigned decimal text (an optional "+" then digits, within 64
 // bits); anything else is 0.
@@ -46,7 +39,7 @@ std::uint64_t wholeKoinu(const QString &text)
 
 QString TransferTexts::moveInIntroduction(const QVariant &info)
 {
-    const std::optional<BridgeInfo> bridge = held<BridgeInfo>(info);
+    const std::optional<BridgeInfo> bridge = heldRecord<BridgeInfo>(info);
     return QStringLiteral("Move DOGE from your Dogecoin balance to Orvanta. It's credited one for "
                           "one once Dogecoin has confirmed it enough for its size (") +
            (bridge ? bridge->confirmationSummary() : QStringLiteral("20 confirmations")) +
@@ -57,7 +50,7 @@ QString TransferTexts::moveInIntroduction(const QVariant &info)
 
 QString TransferTexts::moveInLimits(const QVariant &info)
 {
-    const std::optional<BridgeInfo> bridge = held<BridgeInfo>(info);
+    const std::optional<BridgeInfo> bridge = heldRecord<BridgeInfo>(info);
     if (!bridge)
         return {};
     QString text = QStringLiteral("The minimum is ") + displayAmount(bridge->minDeposit) +
@@ -70,17 +63,17 @@ QString TransferTexts::moveInLimits(const QVariant &info)
 
 QString TransferTexts::syncNotice(const QVariant &status)
 {
-    const std::optional<BridgeStatus> bridge = held<BridgeStatus>(status);
+    const std::optional<BridgeStatus> bridge = heldRecord<BridgeStatus>(status);
     if (!bridge || !bridge->dogecoinSync || !bridge->dogecoinSync->syncing)
         return {};
     return QStringLiteral("The bridge's Dogecoin node is catching up (") +
-           AppModel::syncPercent(bridge->dogecoinSync->progress) +
+           syncPercent(bridge->dogecoinSync->progress) +
            QStringLiteral("%). Deposits are credited once it reaches the present.");
 }
 
 QString TransferTexts::withdrawIntroduction(const QVariant &info)
 {
-    const std::optional<BridgeInfo> bridge = held<BridgeInfo>(info);
+    const std::optional<BridgeInfo> bridge = heldRecord<BridgeInfo>(info);
     return QStringLiteral("Withdraw DOGE from Orvanta to any Dogecoin address. The bridge pays it "
                           "once the withdrawal is final on Orvanta, usually within a minute, less "
                           "a ") +

@@ -3,7 +3,9 @@
 #include "bridge/DecimalDoge.h"
 #include "bridge/ServerText.h"
 #include "core/CoreClient.h"
-#include "model/AppModel.h"
+#include "model/QmlValues.h"
+
+#include <QDateTime>
 
 #include <QSet>
 
@@ -140,6 +142,20 @@ InFlightCardData outgoingCard(const Outgoing &o, const std::optional<QString> &s
 
 } // namespace
 
+QString syncPercent(double progress)
+{
+    const double percent = progress * 100.0;
+    // The largest double below 2^63, so that the conversion below is always defined.
+    constexpr double limit = 9223372036854774784.0;
+    if (std::isnan(percent))
+        return QStringLiteral("0");
+    if (percent >= limit)
+        return QStringLiteral("100");
+    if (percent <= -limit)
+        return QStringLiteral("0");
+    return QString::number(static_cast<qint64>(std::trunc(percent)));
+}
+
 QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError,
                                    const std::optional<BridgeStatus> &status, const QLocale &locale)
 {
@@ -149,7 +165,7 @@ QList<StatusLine> chainStatusLines(const std::optional<QString> &connectionError
         const bool syncing = status->dogecoinSync && status->dogecoinSync->syncing;
         const QString dogecoin =
             syncing ? QStringLiteral("Dogecoin node syncing, ") +
-                          AppModel::syncPercent(status->dogecoinSync->progress) + QLatin1Char('%')
+                          syncPercent(status->dogecoinSync->progress) + QLatin1Char('%')
                     : QStringLiteral("Dogecoin block ") + locale.toString(status->dogecoinHeight);
         return {{dogecoin, QStringLiteral("amber"), {}},
                 {QStringLiteral("Orvanta block ") + locale.toString(status->orvantaHeight),
@@ -285,6 +301,62 @@ QString confirmationsLabel(qint64 have, qint64 need)
 {
     return QString::number(std::min(have, need)) + QStringLiteral(" of ") + QString::number(need) +
            QStringLiteral(" confirmations");
+}
+
+// ---- as QML calls them ----
+
+QList<StatusLine> ViewTexts::chainStatus(const QVariant &connectionError, const QVariant &status)
+{
+    return chainStatusLines(heldText(connectionError), heldRecord<BridgeStatus>(status));
+}
+
+QString ViewTexts::pausedBanner(const QVariant &status)
+{
+    const std::optional<BridgeStatus> held = heldRecord<BridgeStatus>(status);
+    if (!held || !held->paused)
+        return {};
+    return pausedBannerText(held->paused->reason);
+}
+
+QVariant ViewTexts::pendingNote(const QVariant &view, const QString &network,
+                                const QVariant &outgoing)
+{
+    const std::optional<Network> net = networkFromRawValue(network);
+    if (!net)
+        return {};
+    return optionalVariant(
+        orvanta::pendingNote(heldRecord<AddressView>(view), *net, heldList<Outgoing>(outgoing)));
+}
+
+QList<ActivityRow> ViewTexts::activityRows(const QVariant &view)
+{
+    const std::optional<AddressView> address = heldRecord<AddressView>(view);
+    return address ? orvanta::activityRows(address->history) : QList<ActivityRow>();
+}
+
+QList<InFlightCardData> ViewTexts::inFlightCards(const QVariant &info, const QVariant &deposits,
+                                                 const QVariant &withdrawals,
+                                                 const QVariant &outgoing, const QVariant &status)
+{
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    return orvanta::inFlightCards(heldRecord<BridgeInfo>(info), heldList<DepositEntry>(deposits),
+                                  heldList<Withdrawal>(withdrawals), heldList<Outgoing>(outgoing),
+                                  heldRecord<BridgeStatus>(status), now);
+}
+
+ConfirmationSquares ViewTexts::confirmationSquares(double have, double need)
+{
+    return orvanta::confirmationSquares(countOf(have), countOf(need));
+}
+
+QString ViewTexts::confirmationsLabel(double have, double need)
+{
+    return orvanta::confirmationsLabel(countOf(have), countOf(need));
+}
+
+QString ViewTexts::displayAmount(const QString &decimalText)
+{
+    return orvanta::displayAmount(decimalText, QLocale());
 }
 
 } // namespace orvanta

@@ -1,7 +1,13 @@
 // The rules that choose what the window's first views say, as plain functions of the model's
 // values: the chain status line under the sidebar, the paused-bridge banner, the pending note under
 // a balance, the rows of the recent activity, and the cards of the payments still in progress with
-// their confirmation squares. The views only draw what these give; tests call them directly.
+// their confirmation squares, with the sync percentage they share. The views only draw what
+// these give; tests call them directly.
+//
+// The text rules of the window live beside the model, one file per group of views (this one,
+// TransferTexts, ReviewTexts, KeyTexts), and reach QML one way: each group's class is a QML
+// singleton of the window's module (this one as `Texts`), whose static functions take the model's
+// values as QML reads them (model/QmlValues.h).
 //
 // The results are Qt gadgets, so that QML reads them field by field. A colour is named by its
 // palette name ("red", "amber", "tealInk", "slate", "gold"), which the views turn into a colour.
@@ -13,6 +19,7 @@
 #include <QList>
 #include <QLocale>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +42,10 @@ public:
 
     bool operator==(const StatusLine &) const = default;
 };
+
+// A sync progress as whole percent, cut toward zero ("45" for 0.4567). A value that is not a
+// finite number, or whose hundredfold is beyond 64 bits, gives "0" below zero and "100" above.
+QString syncPercent(double progress);
 
 // The chain status line: the connection error alone (red, with the symbol
 // "wifi.exclamationmark"); else, with a status, the Dogecoin line (amber: the sync percentage
@@ -99,8 +110,8 @@ struct InFlightCardData {
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString progress MEMBER progress)
-    Q_PROPERTY(qint64 have MEMBER have)
-    Q_PROPERTY(qint64 need MEMBER need)
+    Q_PROPERTY(double have READ qmlHave)
+    Q_PROPERTY(double need READ qmlNeed)
     Q_PROPERTY(QList<orvanta::InFlightStep> steps MEMBER steps)
     Q_PROPERTY(QString detail MEMBER detail)
     Q_PROPERTY(QString tint MEMBER tint)
@@ -117,6 +128,9 @@ public:
     QString tint; // "gold", or "red" for a held deposit
     std::optional<QString> quiet;
 
+    // QML numbers are doubles (and its tools know no 64-bit integer type).
+    double qmlHave() const { return double(have); }
+    double qmlNeed() const { return double(need); }
     QVariant qmlQuiet() const { return quiet ? QVariant(*quiet) : QVariant(); }
     bool operator==(const InFlightCardData &) const = default;
 };
@@ -159,6 +173,36 @@ ConfirmationSquares confirmationSquares(qint64 have, qint64 need);
 
 // "3 of 20 confirmations": min(have, need) of need.
 QString confirmationsLabel(qint64 have, qint64 need);
+
+// The rules above as QML calls them (the singleton `Texts`), with the model's values as the view
+// reads them, so that a binding follows them.
+class ViewTexts final : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // For model.connectionError and model.status.
+    Q_INVOKABLE static QList<orvanta::StatusLine> chainStatus(const QVariant &connectionError,
+                                                              const QVariant &status);
+    // The paused-bridge banner's text for model.status, or "" while the bridge is not paused.
+    Q_INVOKABLE static QString pausedBanner(const QVariant &status);
+    // The note under a balance (a text, or undefined for none) for an address view (model.vm or
+    // model.doge), its network ("orvanta" or "dogecoin") and model.outgoing.
+    Q_INVOKABLE static QVariant pendingNote(const QVariant &view, const QString &network,
+                                            const QVariant &outgoing);
+    // The rows of an address view's history.
+    Q_INVOKABLE static QList<orvanta::ActivityRow> activityRows(const QVariant &view);
+    // The cards for model.info, deposits, withdrawals, outgoing and status, at the current time.
+    Q_INVOKABLE static QList<orvanta::InFlightCardData>
+    inFlightCards(const QVariant &info, const QVariant &deposits, const QVariant &withdrawals,
+                  const QVariant &outgoing, const QVariant &status);
+    // The squares drawn for `have` of `need` confirmations, and their label.
+    Q_INVOKABLE static orvanta::ConfirmationSquares confirmationSquares(double have, double need);
+    Q_INVOKABLE static QString confirmationsLabel(double have, double need);
+    // A decimal DOGE amount as the window shows it, in the default locale ("1,250.5").
+    Q_INVOKABLE static QString displayAmount(const QString &decimalText);
+};
 
 } // namespace orvanta
 

@@ -22,7 +22,8 @@
 
 namespace orvanta {
 
-class PresencePrompt final : public QObject, public UserPresence {
+// Not final: the window's QML module registers it as a type (see app/qml/cpp/ModelTypes.h).
+class PresencePrompt : public QObject, public UserPresence {
     Q_OBJECT
     // Whether the dialog should be showing a request now.
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)

@@ -1,6 +1,7 @@
 // The model as QML sees it: a QML object bound to a real model reads nested values of the bridge
 // records, the review and the lists, follows their changes, and calls the model's operations,
 // getting back success with a value or the error's own text.
+#include "model/ReviewTexts.h"
 #include "support/GuiTestMain.h"
 #include "support/ModelFixtures.h"
 
@@ -36,13 +37,11 @@ QtObject {
     readonly property var firstOutputAddress: model.review ? model.review.plan.outputs[0].address
                                                            : undefined
     readonly property string fee: model.review ? model.review.plan.fee : ""
-    readonly property string reason: model.review ? model.reasonText(model.review) : ""
     readonly property string withdrawalStatus: model.withdrawals.length > 0
                                                ? model.withdrawals[0].status : ""
     readonly property var withdrawalPays: model.withdrawals.length > 0
                                           ? model.withdrawals[0].pays : "none"
     readonly property int outgoingCount: model.outgoing.length
-    readonly property string percent: model.syncPercent(NaN)
 
     property var outcome: null
 
@@ -94,7 +93,6 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     EXPECT_TRUE(read("syncAbsent").toBool());
     EXPECT_EQ(read("withdrawalStatus").toString(), "queued");
     EXPECT_FALSE(read("withdrawalPays").isValid());
-    EXPECT_EQ(read("percent").toString(), "0");
     EXPECT_EQ(read("title").toString(), "");
 
     // Bindings follow the model's changes.
@@ -124,7 +122,8 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     EXPECT_EQ(read("outputCount").toInt(), model.review()->plan.outputs.size());
     EXPECT_EQ(read("firstOutputAddress").toString(), kOtherAddress);
     EXPECT_EQ(read("fee").toString(), QString::number(model.review()->plan.fee));
-    EXPECT_EQ(read("reason").toString(), "send 12.5 DOGE on Dogecoin");
+    // The password prompt's reason names the reviewed payment.
+    EXPECT_EQ(ReviewTexts::reasonText(*model.review()), "send 12.5 DOGE on Dogecoin");
 
     // The reviewed payment goes back to the model from QML, and comes back as its txid.
     view->setProperty("outcome", QVariant());

@@ -158,62 +158,27 @@ TEST(ReferenceDate, SecondsSince2001)
     EXPECT_NEAR(referenceSecondsNow(), referenceSeconds(QDateTime::currentDateTimeUtc()), 5.0);
 }
 
-TEST(PaymentTexts, TitlesAndReasons)
+TEST(PaymentTexts, Titles)
 {
     struct Case {
         PendingPayment::Kind kind;
         Network network;
         std::uint64_t koinu;
         const char *title;
-        const char *reason;
     };
     const Case cases[] = {
-        {PendingPayment::Kind::send, Network::dogecoin, 150'000'000, "Send on Dogecoin",
-         "send 1.5 DOGE on Dogecoin"},
-        {PendingPayment::Kind::send, Network::orvanta, 1, "Send on Orvanta",
-         "send 0.00000001 DOGE on Orvanta"},
-        {PendingPayment::Kind::moveIn, Network::dogecoin, 123'456'700'000'000, "Move to Orvanta",
-         "move 1,234,567 DOGE to Orvanta"},
-        {PendingPayment::Kind::withdraw, Network::orvanta, 500'000'000, "Withdraw to Dogecoin",
-         "withdraw 5 DOGE to Dogecoin"},
+        {PendingPayment::Kind::send, Network::dogecoin, 150'000'000, "Send on Dogecoin"},
+        {PendingPayment::Kind::send, Network::orvanta, 1, "Send on Orvanta"},
+        {PendingPayment::Kind::moveIn, Network::dogecoin, 123'456'700'000'000, "Move to Orvanta"},
+        {PendingPayment::Kind::withdraw, Network::orvanta, 500'000'000, "Withdraw to Dogecoin"},
     };
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const Case &c : cases) {
         PendingPayment p;
         p.kind = c.kind;
         p.network = c.network;
         p.koinu = c.koinu;
         EXPECT_EQ(p.title(), QString::fromUtf8(c.title));
-        EXPECT_EQ(AppModel::reasonText(p), QString::fromUtf8(c.reason));
     }
-    QLocale::setDefault(saved);
-}
-
-TEST(PaymentTexts, SyncPercentNeverFailsOnStrangeNumbers)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double progress;
-        const char *percent;
-    };
-    const Case cases[] = {
-        {0.4567, "45"},
-        {0.999, "99"},
-        {1.0, "100"},
-        {0.0, "0"},
-        {1.5, "150"},
-        {-0.019, "-1"},
-        {std::nan(""), "0"},
-        {inf, "100"},
-        {-inf, "0"},
-        {1e300, "100"},
-        {-1e300, "0"},
-        {9.3e16, "100"},
-        {std::numeric_limits<double>::max(), "100"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(AppModel::syncPercent(c.progress), QString::fromLatin1(c.percent)) << c.progress;
 }
 
 // A stored list is read as a save would have kept it: the newest records (the first) up to the

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 using namespace orvanta;
 
 namespace {
@@ -86,4 +88,32 @@ TEST(ReviewTexts, ConfirmationsFollowTheTiersInTheSingularForOne)
     EXPECT_EQ(text(200'000'000'000, held), "40 Dogecoin confirmations");
     EXPECT_EQ(text(100'000'000, QVariant()), "20 Dogecoin confirmations");
     EXPECT_EQ(ReviewTexts::explanation(payment(PendingPayment::Kind::send, kOther), held), "");
+}
+
+TEST(ReviewTexts, PresenceReasons)
+{
+    struct Case {
+        PendingPayment::Kind kind;
+        Network network;
+        std::uint64_t koinu;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {PendingPayment::Kind::send, Network::dogecoin, 150'000'000, "send 1.5 DOGE on Dogecoin"},
+        {PendingPayment::Kind::send, Network::orvanta, 1, "send 0.00000001 DOGE on Orvanta"},
+        {PendingPayment::Kind::moveIn, Network::dogecoin, 123'456'700'000'000,
+         "move 1,234,567 DOGE to Orvanta"},
+        {PendingPayment::Kind::withdraw, Network::orvanta, 500'000'000,
+         "withdraw 5 DOGE to Dogecoin"},
+    };
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case &c : cases) {
+        PendingPayment p;
+        p.kind = c.kind;
+        p.network = c.network;
+        p.koinu = c.koinu;
+        EXPECT_EQ(ReviewTexts::reasonText(p), QString::fromUtf8(c.reason));
+    }
+    QLocale::setDefault(saved);
 }

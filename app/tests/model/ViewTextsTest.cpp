@@ -577,3 +577,29 @@ TEST(ConfirmationBlocks, SquaresAndLabel)
         EXPECT_EQ(confirmationsLabel(c.have, c.need), c.label);
     }
 }
+
+TEST(ViewTexts, SyncPercentNeverFailsOnStrangeNumbers)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double progress;
+        const char *percent;
+    };
+    const Case cases[] = {
+        {0.4567, "45"},
+        {0.999, "99"},
+        {1.0, "100"},
+        {0.0, "0"},
+        {1.5, "150"},
+        {-0.019, "-1"},
+        {std::nan(""), "0"},
+        {inf, "100"},
+        {-inf, "0"},
+        {1e300, "100"},
+        {-1e300, "0"},
+        {9.3e16, "100"},
+        {std::numeric_limits<double>::max(), "100"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(syncPercent(c.progress), QString::fromLatin1(c.percent)) << c.progress;
+}

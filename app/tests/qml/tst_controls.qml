@@ -4,7 +4,7 @@ import QtTest
 import Orvanta
 
 // The styled controls driven by mouse and keyboard: a labelled field, buttons and their disabled
-// state, Tab through them with a visible focus, and a sheet's Return and Escape.
+// state, Tab through them with a visible focus, and a sheet's Return and Escape and its motion.
 Item {
     id: root
     width: 700
@@ -118,6 +118,32 @@ Item {
             sheet.sign.enabled = true
             keyClick(Qt.Key_Return)
             compare(sheet.signed, 1)
+        }
+
+        // A sheet fades and grows in and fades out; while the desktop asks for reduced motion it
+        // comes and goes at once. (Read right after open() and close(), before any frame.)
+        function test_sheetMotion_data() {
+            return [
+                { tag: "full motion", motion: "full", instant: false },
+                { tag: "reduced motion", motion: "reduce", instant: true },
+            ]
+        }
+
+        function test_sheetMotion(data) {
+            Appearance.forcedMotion = data.motion
+            const sheet = createTemporaryObject(sheetComponent, root)
+            sheet.open()
+            compare(sheet.opened, data.instant, "open at once")
+            compare(sheet.opacity === 1 && sheet.scale === 1, data.instant, "whole at once")
+            tryVerify(() => sheet.opened)
+            compare(sheet.opacity, 1)
+            sheet.close()
+            compare(sheet.visible, !data.instant, "still fading out")
+            tryVerify(() => !sheet.visible)
+        }
+
+        function cleanup() {
+            Appearance.forcedMotion = ""
         }
 
         Component {

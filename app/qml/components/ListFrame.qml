@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvanta
+
+// A list of a view: its rows one under the other (`model` and `delegate`, as a Repeater takes
+// them; each row a ListRow), or the `empty` line in secondary text while there are none.
+ColumnLayout {
+    id: frame
+
+    property alias model: rows.model
+    property alias delegate: rows.delegate
+    readonly property alias count: rows.count
+    // What the list says while it is empty.
+    property string empty
+
+    spacing: Theme.spaceM
+
+    StyledText {
+        objectName: "emptyText"
+        Layout.fillWidth: true
+        visible: rows.count === 0
+        text: frame.empty
+        color: Theme.slate
+    }
+
+    Repeater {
+        id: rows
+    }
+}

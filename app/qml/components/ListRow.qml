@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvanta
+
+// One row of a ListFrame: its items side by side (`spacing` apart), then the rule under them.
+ColumnLayout {
+    id: row
+
+    default property alias content: line.data
+    property alias rowSpacing: line.spacing
+
+    Layout.fillWidth: true
+    spacing: Theme.spaceM
+
+    RowLayout {
+        id: line
+        Layout.fillWidth: true
+        spacing: Theme.spaceL
+    }
+    Divider {
+        Layout.fillWidth: true
+    }
+}
