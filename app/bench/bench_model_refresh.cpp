@@ -104,8 +104,8 @@ struct Fixture {
         for (int i = 0; i < 100; ++i) {
             Outgoing o;
             o.txid = QString::fromStdString(hex64(i, 'f'));
-            o.network = i % 2 ? QStringLiteral("orvanta") : QStringLiteral("dogecoin");
-            o.kind = QStringLiteral("send");
+            o.network = i % 2 ? Network::orvanta : Network::dogecoin;
+            o.kind = PaymentKind::send;
             o.to = kAddress;
             o.amount = 1;
             o.spent = {o.txid + QStringLiteral(":0")};

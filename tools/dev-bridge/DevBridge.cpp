@@ -59,6 +59,8 @@ DevBridge::DevBridge(DevBridgeConfig config, QObject *parent)
                 emit logLine(printable(method) + QLatin1Char(' ') + printable(target) +
                              QLatin1Char(' ') + QString::number(status));
             });
+    connect(server_.get(), &HttpsServer::closedBeforeRequest, this,
+            [this] { emit logLine(QStringLiteral("connection closed before any request")); });
 
     dogecoinClock_.setInterval(config_.dogecoinBlockInterval);
     orvantaClock_.setInterval(config_.orvantaBlockInterval);

@@ -81,6 +81,8 @@ HttpsServer::HttpsServer(TestIdentity identity, Handler handler, QObject *parent
     server_.setSslConfiguration(tls);
     // Emitted once a connection has finished its TLS handshake (newConnection comes before it).
     connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &HttpsServer::accept);
+    connect(&server_, &QSslServer::errorOccurred, this,
+            [this](QSslSocket *, QAbstractSocket::SocketError) { emit closedBeforeRequest(); });
 }
 
 HttpsServer::~HttpsServer()
@@ -193,6 +195,8 @@ void HttpsServer::accept()
         }
         connect(socket, &QIODevice::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+            if (!requested_.remove(socket))
+                emit closedBeforeRequest();
             buffers_.remove(socket);
             streams_.removeAll(QPointer<QSslSocket>(socket));
             waiting_.removeIf(
@@ -251,6 +255,7 @@ void HttpsServer::readFrom(QSslSocket *socket)
         request.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
 
+        requested_.insert(socket);
         const quint64 exchange = ++lastExchange_;
         waiting_.insert(exchange, {alive, request.method, request.target});
         const std::optional<HttpAnswer> chosen = handler_(request, exchange);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslServer>
 #include <QUrl>
 
@@ -87,6 +88,9 @@ public:
 signals:
     // After the head of an answer was written.
     void answered(const QByteArray &method, const QByteArray &target, int status);
+    // A connection ended, or its TLS handshake failed, before a request came on it: what a client
+    // that refuses this server's certificate leaves.
+    void closedBeforeRequest();
 
 private:
     struct Exchange {
@@ -104,6 +108,7 @@ private:
     Handler handler_;
     quint64 lastExchange_ = 0;
     QHash<QSslSocket *, QByteArray> buffers_;
+    QSet<QSslSocket *> requested_; // connections on which a request came
     QHash<quint64, Exchange> waiting_;
     QList<QPointer<QSslSocket>> streams_;
 };

@@ -180,6 +180,11 @@ void API::setBase(QUrl base)
     base_ = std::move(base);
 }
 
+void API::setTimeout(std::chrono::milliseconds timeout)
+{
+    options_.timeout = timeout;
+}
+
 QCoro::Task<QByteArray> API::request(QString path, Body body)
 {
     const std::weak_ptr<int> alive = alive_;

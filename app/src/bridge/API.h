@@ -66,6 +66,9 @@ public:
     QUrl base() const;
     // Requests that start afterwards go to the new base; those already sent are not redirected.
     void setBase(QUrl base);
+    // Requests that start afterwards wait this long without progress; those already sent keep
+    // theirs.
+    void setTimeout(std::chrono::milliseconds timeout);
 
     QCoro::Task<BridgeInfo> info();
     QCoro::Task<BridgeStatus> status();

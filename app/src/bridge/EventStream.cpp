@@ -100,6 +100,11 @@ void EventStream::close()
         connection->end();
 }
 
+void EventStream::setSilence(std::chrono::milliseconds silence)
+{
+    options_.silence = silence;
+}
+
 QCoro::Task<bool> EventStream::open(QUrl url)
 {
     close();

@@ -48,6 +48,8 @@ public:
     QCoro::Task<std::optional<QByteArray>> nextLine();
     // Ends the open stream at once.
     void close();
+    // The silence allowed to streams opened afterwards; the open one keeps its own.
+    void setSilence(std::chrono::milliseconds silence);
 
 private:
     struct Connection;

@@ -106,10 +106,9 @@ void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &his
 {
     const auto confirmations = dictionaryKeepingFirst<QHash<QString, qint64>>(
         history, [](const HistoryEntry &h) { return std::pair(h.txid, h.confirmations); });
-    const QString raw = networkRawValue(network);
     const double time = now();
     const qsizetype removed = outgoing_.removeIf([&](const Outgoing &o) {
-        if (o.network != raw)
+        if (o.network != network)
             return false;
         const auto listed = confirmations.constFind(o.txid);
         if (listed != confirmations.constEnd())

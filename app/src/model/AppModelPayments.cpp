@@ -153,9 +153,8 @@ QCoro::Task<PendingPayment> AppModel::preparePayment(PendingPayment::Kind kind, 
     // Outputs that a payment still in flight on this network spends are not offered again; each
     // outpoint is offered once, as the view first lists it.
     QSet<QString> spent;
-    const QString raw = networkRawValue(network);
     for (const Outgoing &o : outgoing_.records()) {
-        if (o.network == raw)
+        if (o.network == network)
             spent.unite(QSet<QString>(o.spent.begin(), o.spent.end()));
     }
     QList<Utxo> offered;
@@ -241,8 +240,8 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
     }
     Outgoing outgoing;
     outgoing.txid = built.txid;
-    outgoing.network = networkRawValue(payment.network);
-    outgoing.kind = payment.outgoingKind();
+    outgoing.network = payment.network;
+    outgoing.kind = payment.kind;
     outgoing.to = payment.withdrawalTo.value_or(payment.to);
     outgoing.amount = payment.koinu;
     for (const PlannedOutput &output : decoded.outputs) {

@@ -87,8 +87,12 @@ Outgoing readOutgoing(const json &object)
         throw Unreadable{};
     Outgoing o;
     o.txid = text(required(object, "txid"));
-    o.network = text(required(object, "network"));
-    o.kind = text(required(object, "kind"));
+    const std::optional<Network> network = networkFromRawValue(text(required(object, "network")));
+    const std::optional<PaymentKind> kind = outgoingKindOfWord(text(required(object, "kind")));
+    if (!network || !kind)
+        throw Unreadable{};
+    o.network = *network;
+    o.kind = *kind;
     o.to = text(required(object, "to"));
     o.amount = unsignedInteger(required(object, "amount"));
     o.change = unsignedInteger(required(object, "change"));
@@ -174,14 +178,23 @@ QString PendingPayment::title() const
     return {};
 }
 
-QString PendingPayment::outgoingKind() const
+QString outgoingKindWord(PaymentKind kind)
 {
     switch (kind) {
-    case Kind::send: return QStringLiteral("send");
-    case Kind::moveIn: return QStringLiteral("move");
-    case Kind::withdraw: return QStringLiteral("withdraw");
+    case PaymentKind::send: return QStringLiteral("send");
+    case PaymentKind::moveIn: return QStringLiteral("move");
+    case PaymentKind::withdraw: return QStringLiteral("withdraw");
     }
     return {};
+}
+
+std::optional<PaymentKind> outgoingKindOfWord(QStringView word)
+{
+    for (const PaymentKind kind : {PaymentKind::send, PaymentKind::moveIn, PaymentKind::withdraw}) {
+        if (word == outgoingKindWord(kind))
+            return kind;
+    }
+    return std::nullopt;
 }
 
 QString PendingPayment::qmlKind() const
@@ -210,8 +223,8 @@ QByteArray encodeOutgoingList(const QList<Outgoing> &list)
         for (const QString &outpoint : o.spent)
             spent.push_back(textJson(outpoint));
         array.push_back({{"txid", textJson(o.txid)},
-                         {"network", textJson(o.network)},
-                         {"kind", textJson(o.kind)},
+                         {"network", textJson(networkRawValue(o.network))},
+                         {"kind", textJson(outgoingKindWord(o.kind))},
                          {"to", textJson(o.to)},
                          {"amount", o.amount},
                          {"change", o.change},

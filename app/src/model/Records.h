@@ -37,12 +37,21 @@ double referenceSeconds(const QDateTime &time);
 QDateTime dateFromReferenceSeconds(double seconds);
 double referenceSecondsNow();
 
+// What a payment does: a send on either network, a move of Dogecoin onto Orvanta, or a withdrawal
+// from Orvanta to Dogecoin.
+enum class PaymentKind { send, moveIn, withdraw };
+
+// The word for a kind in an Outgoing record, stored and shown: "send", "move" or "withdraw"; and
+// the kind of such a word (none for any other).
+QString outgoingKindWord(PaymentKind kind);
+std::optional<PaymentKind> outgoingKindOfWord(QStringView word);
+
 // A payment broadcast by this wallet and not yet seen confirmed (AppModel::Outgoing).
 struct Outgoing {
     Q_GADGET
     Q_PROPERTY(QString txid MEMBER txid)
-    Q_PROPERTY(QString network MEMBER network)
-    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QString network READ qmlNetwork)
+    Q_PROPERTY(QString kind READ qmlKind)
     Q_PROPERTY(QString to MEMBER to)
     Q_PROPERTY(QString amount READ qmlAmount)
     Q_PROPERTY(QString change READ qmlChange)
@@ -51,15 +60,17 @@ struct Outgoing {
     Q_PROPERTY(QDateTime date READ date)
 
 public:
-    QString txid;             // 64 hexadecimal characters
-    QString network;          // "orvanta" or "dogecoin"
-    QString kind;             // "send", "move" or "withdraw"
+    QString txid; // 64 hexadecimal characters
+    Network network = Network::dogecoin;
+    PaymentKind kind = PaymentKind::send;
     QString to;               // the payout address of a withdrawal, else the destination
     std::uint64_t amount = 0; // koinu paid
     std::uint64_t change = 0; // koinu paid back to the wallet's own address
     QStringList spent;        // "txid:vout" of each spent output
     double time = 0;          // when recorded, in reference seconds
 
+    QString qmlNetwork() const { return networkRawValue(network); }
+    QString qmlKind() const { return outgoingKindWord(kind); }
     QString qmlAmount() const { return QString::number(amount); }
     QString qmlChange() const { return QString::number(change); }
     QDateTime date() const { return dateFromReferenceSeconds(time); }
@@ -110,7 +121,7 @@ struct PendingPayment {
     Q_PROPERTY(QString title READ title)
 
 public:
-    enum class Kind { send, moveIn, withdraw };
+    using Kind = PaymentKind;
 
     QUuid id;
     Kind kind = Kind::send;
@@ -126,8 +137,6 @@ public:
     // The review's heading: "Send on Dogecoin", "Send on Orvanta", "Move to Orvanta" or
     // "Withdraw to Dogecoin".
     QString title() const;
-    // The kind of its Outgoing record: "send", "move" or "withdraw".
-    QString outgoingKind() const;
 
     QString qmlId() const { return id.toString(QUuid::WithoutBraces); }
     QString qmlKind() const; // "send", "moveIn" or "withdraw"

@@ -126,7 +126,7 @@ InFlightCardData outgoingCard(const Outgoing &o, const std::optional<QString> &s
     InFlightCardData card;
     card.id = o.txid;
     const QString amount = amountOfKoinu(o.amount, locale);
-    card.title = o.kind == QLatin1String("move")
+    card.title = o.kind == PaymentKind::moveIn
                      ? QStringLiteral("Moving ") + amount + QStringLiteral(" DOGE to Orvanta")
                      : QStringLiteral("Sending ") + amount + QStringLiteral(" DOGE on Dogecoin");
     card.tint = QStringLiteral("gold");
@@ -197,10 +197,9 @@ std::optional<QString> pendingNote(const std::optional<AddressView> &view, Netwo
         return QLatin1Char('+') + displayAmount(pending, locale) +
                QStringLiteral(" DOGE arriving, waiting for a block");
 
-    const QString raw = networkRawValue(network);
     std::uint64_t change = 0;
     for (const Outgoing &o : outgoing) {
-        if (o.network != raw)
+        if (o.network != network)
             continue;
         // A sum beyond 64 bits stays at the largest count.
         change = o.change > std::numeric_limits<std::uint64_t>::max() - change
@@ -271,9 +270,9 @@ QList<InFlightCardData> inFlightCards(const std::optional<BridgeInfo> &info,
         cards.append(withdrawalCard(w, stalled, locale));
     }
     for (const Outgoing &o : outgoing) {
-        if (o.network != QLatin1String("dogecoin") || o.kind == QLatin1String("withdraw"))
+        if (o.network != Network::dogecoin || o.kind == PaymentKind::withdraw)
             continue;
-        if (o.kind == QLatin1String("move") && depositIds.contains(o.txid))
+        if (o.kind == PaymentKind::moveIn && depositIds.contains(o.txid))
             continue;
         cards.append(outgoingCard(o, stalled, locale));
     }

@@ -637,7 +637,7 @@ TEST_F(BridgeClient, SetBaseRedirectsOnlyLaterRequests)
     bridge.route("GET", "/api/info", Answer::held());
 
     QCoro::Task<BridgeInfo> waiting = api.info();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 1; }, 30'000));
 
     api.setBase(second.url("/next"));
     EXPECT_EQ(api.base(), second.url("/next"));
@@ -657,7 +657,7 @@ TEST_F(BridgeClient, SeveralRequestsAreUnderWayAtOnce)
     bridge.setHandler([](const FakeBridge::Request &) { return Answer::held(); });
     QCoro::Task<BridgeInfo> one = api.info();
     QCoro::Task<BridgeStatus> two = api.status();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 2; }, 30'000));
     bridge.setHandler({});
     bridge.releaseHeld(
         Answer::json(200, R"({"orvantaHeight":1,"dogecoinHeight":2,"dogecoinNetwork":"main",
@@ -681,7 +681,7 @@ TEST_F(BridgeClient, ARequestOutlivingItsClientFailsQuietly)
     bridge.route("GET", "/api/status", Answer::held());
     auto owner = std::make_unique<API>(bridge.url(), options());
     QCoro::Task<BridgeStatus> orphan = owner->status();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.heldCount() == 1; }, 30'000));
     ASSERT_GT(networkThreads(), threadsBefore);
     owner.reset();
     // The caller does not run inside the destructor...

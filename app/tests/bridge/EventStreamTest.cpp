@@ -24,7 +24,8 @@ protected:
         ASSERT_TRUE(bridge.listen());
         bridge.route("GET", "/api/events", Answer::eventStream());
     }
-    EventStream::Options options() const { return {{authority.certificate()}, 5s}; }
+    // A silence that only a stream meant to be silent reaches.
+    EventStream::Options options() const { return {{authority.certificate()}, 60s}; }
 
     TestAuthority authority;
     FakeBridge bridge{authority.issue()};
@@ -101,9 +102,9 @@ TEST_F(Stream, AWaitingCallerEndsWhenTheStreamIsClosedOrGoes)
     EXPECT_FALSE(got);
     stream->close();
     EXPECT_FALSE(got) << "resumed from the event loop, not inside close()";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 60'000));
     EXPECT_FALSE(*got);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 0; }, 60'000));
 
     // Reopened, then the object goes while a caller waits.
     auto [again, failed] = settle(stream->open(EventStream::urlFor(bridge.url())));
@@ -111,17 +112,35 @@ TEST_F(Stream, AWaitingCallerEndsWhenTheStreamIsClosedOrGoes)
     got.reset();
     wait();
     stream.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 60'000));
     EXPECT_FALSE(*got);
 }
 
+// The silence is what ends the stream, not the time taken to set up the connection: a first
+// answer that ends leaves the connection open, the silent stream is asked for over it, and only
+// then is the silence shortened.
 TEST_F(Stream, ASilentStreamFails)
 {
-    EventStream stream({{authority.certificate()}, 300ms});
+    EventStream stream(options());
+    bridge.route("GET", "/api/events", Answer::json(200, "data: warm\n"));
+    auto [warm, warmError] = settle(stream.open(EventStream::urlFor(bridge.url())));
+    ASSERT_TRUE(warm && *warm);
+    while (true) {
+        auto [line, failed] = settle(stream.nextLine());
+        ASSERT_FALSE(failed);
+        ASSERT_TRUE(line);
+        if (!*line)
+            break;
+    }
+
+    bridge.route("GET", "/api/events", Answer::eventStream());
+    stream.setSilence(1s);
     auto [opened, error] = settle(stream.open(EventStream::urlFor(bridge.url())));
     ASSERT_TRUE(opened && *opened);
-    auto [line, failed] = settle(stream.nextLine(), 5s);
+    auto [line, failed] = settle(stream.nextLine());
     ASSERT_FALSE(failed);
     ASSERT_TRUE(line);
     EXPECT_FALSE(*line);
+    // The connection was ended, not left open.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 0; }, 60'000));
 }

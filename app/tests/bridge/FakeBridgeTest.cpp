@@ -26,15 +26,15 @@ TEST(FakeBridge, StreamsEventsUntilClosed)
     QByteArray received;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 1; }, 30'000));
     bridge.sendToStreams("data: changed\n\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("data: changed\n"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("data: changed\n"); }, 30'000));
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_FALSE(reply->isFinished());
 
     bridge.sendToStreams("data: again\n\n");
     bridge.closeStreams();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30'000));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(received, "data: changed\n\ndata: again\n\n");
     EXPECT_EQ(bridge.streamCount(), 0);

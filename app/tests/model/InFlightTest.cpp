@@ -17,12 +17,12 @@ QString txid(char digit)
     return QString(64, QLatin1Char(digit));
 }
 
-Outgoing inFlight(const QString &id, const char *network, double time)
+Outgoing inFlight(const QString &id, Network network, double time)
 {
     Outgoing o;
     o.txid = id;
-    o.network = QString::fromLatin1(network);
-    o.kind = "send";
+    o.network = network;
+    o.kind = PaymentKind::send;
     o.to = kOtherAddress;
     o.amount = 100;
     o.spent = {id + ":0"};
@@ -71,37 +71,37 @@ TEST_F(InFlight, ReconciliationAgainstEachNetworksHistory)
     };
     const Case cases[] = {
         {"confirmed in its network's history",
-         inFlight(txid('1'), "dogecoin", now),
+         inFlight(txid('1'), Network::dogecoin, now),
          Network::dogecoin,
          {listed(txid('1'), 1)},
          true},
         {"confirmed in the other network's history",
-         inFlight(txid('1'), "dogecoin", now),
+         inFlight(txid('1'), Network::dogecoin, now),
          Network::orvanta,
          {listed(txid('1'), 1)},
          false},
         {"listed twice: the first value counts",
-         inFlight(txid('2'), "orvanta", now),
+         inFlight(txid('2'), Network::orvanta, now),
          Network::orvanta,
          {listed(txid('2'), 0), listed(txid('2'), 2)},
          false},
         {"listed with 0 confirmations, three hours old",
-         inFlight(txid('3'), "orvanta", now - 3 * 3600),
+         inFlight(txid('3'), Network::orvanta, now - 3 * 3600),
          Network::orvanta,
          {listed(txid('3'), 0)},
          false},
         {"unlisted, exactly an hour old",
-         inFlight(txid('4'), "orvanta", now - 3600),
+         inFlight(txid('4'), Network::orvanta, now - 3600),
          Network::orvanta,
          {},
          false},
         {"unlisted, an hour and a second old",
-         inFlight(txid('5'), "orvanta", now - 3601),
+         inFlight(txid('5'), Network::orvanta, now - 3601),
          Network::orvanta,
          {listed(txid('0'), 5)},
          true},
         {"unlisted on the other network, a day old",
-         inFlight(txid('6'), "dogecoin", now - 86400),
+         inFlight(txid('6'), Network::dogecoin, now - 86400),
          Network::orvanta,
          {},
          false},
@@ -124,7 +124,7 @@ TEST_F(InFlight, AtMostFiftyRecordsAreStored)
     AppModel &model = makeModel();
     for (int i = 0; i < 51; ++i)
         testAccess(model).recordOutgoing(
-            inFlight(QString("%1").arg(i, 64, 10, QLatin1Char('0')), "orvanta", i));
+            inFlight(QString("%1").arg(i, 64, 10, QLatin1Char('0')), Network::orvanta, i));
     ASSERT_EQ(model.outgoing().size(), 51);
     EXPECT_EQ(model.outgoing().first().time, 50) << "newest first";
     const auto list = decodeOutgoingList(stored("outgoing."));
@@ -135,7 +135,7 @@ TEST_F(InFlight, AtMostFiftyRecordsAreStored)
 
     // Recording a txid again replaces its entry and moves it to the front.
     testAccess(model).recordOutgoing(
-        inFlight(QString("%1").arg(0, 64, 10, QLatin1Char('0')), "orvanta", 99));
+        inFlight(QString("%1").arg(0, 64, 10, QLatin1Char('0')), Network::orvanta, 99));
     EXPECT_EQ(model.outgoing().size(), 51);
     EXPECT_EQ(model.outgoing().first().time, 99);
 }

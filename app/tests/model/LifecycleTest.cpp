@@ -19,8 +19,8 @@ Outgoing inFlight(const QString &id)
 {
     Outgoing o;
     o.txid = id;
-    o.network = "dogecoin";
-    o.kind = "send";
+    o.network = Network::dogecoin;
+    o.kind = PaymentKind::send;
     o.to = kOtherAddress;
     o.amount = 1;
     o.spent = {id + ":0"};

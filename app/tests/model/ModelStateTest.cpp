@@ -11,12 +11,12 @@ using namespace modeltest;
 
 namespace {
 
-Outgoing outgoingRecord(const QString &txid, const QString &network, double time)
+Outgoing outgoingRecord(const QString &txid, Network network, double time)
 {
     Outgoing o;
     o.txid = txid;
     o.network = network;
-    o.kind = "send";
+    o.kind = PaymentKind::send;
     o.to = kOtherAddress;
     o.amount = 5;
     o.spent = {txid + ":0"};
@@ -36,7 +36,8 @@ class ModelState : public ModelFixture {};
 TEST_F(ModelState, StartsFromNoSettingsAtAll)
 {
     // The lists of "no address" are stored under the keys with nothing after the separator.
-    presetSetting("outgoing.", encodeOutgoingList({outgoingRecord(txid('a'), "orvanta", 1)}));
+    presetSetting("outgoing.",
+                  encodeOutgoingList({outgoingRecord(txid('a'), Network::orvanta, 1)}));
     presetSetting("withdrawals.", QByteArray("not a list"));
     AppModel &model = makeModel(false);
     EXPECT_EQ(model.server(), AppModel::defaultServer());
@@ -96,7 +97,7 @@ TEST_F(ModelState, AnAddressWithoutItsWalletFileIsForgottenInMemoryOnly)
     const QString address = addressOf(kKeyA);
     presetSetting("address", address);
     presetSetting("outgoing." + address,
-                  encodeOutgoingList({outgoingRecord(txid('b'), "dogecoin", 1)}));
+                  encodeOutgoingList({outgoingRecord(txid('b'), Network::dogecoin, 1)}));
     {
         AppModel &model = makeModel();
         EXPECT_FALSE(model.address());

@@ -249,12 +249,12 @@ TEST_F(Payments, WhichOutputsAreOffered)
     AppModel &model = walletModel();
     Outgoing here;
     here.txid = txid('1');
-    here.network = "dogecoin";
+    here.network = Network::dogecoin;
     here.spent = {spentHere.txid + ":0"};
     here.time = *clock;
     Outgoing there = here;
     there.txid = txid('2');
-    there.network = "orvanta";
+    there.network = Network::orvanta;
     there.spent = {spentThere.txid + ":0"};
     testAccess(model).setOutgoing({here, there});
 
@@ -344,8 +344,8 @@ TEST_F(Payments, ConfirmedPaymentsAreSignedAsReviewedRecordedAndBroadcast)
         ASSERT_EQ(model.outgoing().size(), 1);
         const Outgoing &o = model.outgoing()[0];
         EXPECT_EQ(o.txid, id);
-        EXPECT_EQ(o.network, c.network);
-        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(networkRawValue(o.network), c.network);
+        EXPECT_EQ(outgoingKindWord(o.kind), c.kind);
         EXPECT_EQ(o.to, c.to.isEmpty() ? deposit : c.to);
         EXPECT_EQ(o.amount, payment->koinu);
         EXPECT_EQ(o.spent, tx.inputs);
@@ -413,8 +413,9 @@ TEST_F(Payments, ASignedTransactionThatDiffersFromTheReviewIsNotSent)
 
 TEST_F(Payments, BroadcastFailures)
 {
-    apiTimeout = 400ms;
     AppModel &model = fundedWallet();
+    auto *api = model.findChild<API *>();
+    ASSERT_TRUE(api);
     struct Case {
         const char *name;
         Answer answer;
@@ -437,7 +438,12 @@ TEST_F(Payments, BroadcastFailures)
         state.broadcastAnswer = [a = c.answer](const BridgeState::Broadcast &) { return a; };
         const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
         ASSERT_TRUE(payment);
+        // Only the broadcast that gets no answer is given a short time; every other request
+        // keeps the fixture's long one.
+        const bool held = c.answer.hold;
+        api->setTimeout(held ? 1s : apiTimeout);
         const Result r = await(model.confirm(*payment));
+        api->setTimeout(apiTimeout);
         EXPECT_EQ(r.kind(), Failure::Kind::bridge);
         EXPECT_EQ(r.message(), c.error);
         EXPECT_EQ(model.outgoing().size(), c.recordsStay ? 1 : 0);
@@ -681,7 +687,7 @@ TEST_F(Payments, AHostileBridgeGetsNothingSignedThatWasNotReviewed)
         // A record that must survive whatever the bridge does.
         Outgoing earlier;
         earlier.txid = txid('e');
-        earlier.network = "orvanta";
+        earlier.network = Network::orvanta;
         earlier.spent = {txid('e') + ":0"};
         earlier.time = *clock;
         presetSetting("outgoing." + address, encodeOutgoingList({earlier}));

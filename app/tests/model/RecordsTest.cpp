@@ -26,8 +26,8 @@ Outgoing sampleOutgoing()
 {
     Outgoing o;
     o.txid = kTxid;
-    o.network = "dogecoin";
-    o.kind = "move";
+    o.network = Network::dogecoin;
+    o.kind = PaymentKind::moveIn;
     o.to = "A7HRQk3GFCW2QasvdZxXuYj8kkQK5QrYLs";
     o.amount = 9'007'199'254'740'993ULL; // above 2^53: stays exact
     o.change = 12;
@@ -146,6 +146,12 @@ TEST(StoredLists, WhatReadsAndWhatMakesAListUnreadable)
     QByteArray spentNumbers = outgoing;
     spentNumbers.replace(R"(["t:0"])", "[1]");
     EXPECT_FALSE(decodeOutgoingList("[" + spentNumbers + "]"));
+    QByteArray otherNetwork = outgoing;
+    otherNetwork.replace(R"("network":"orvanta")", R"("network":"bitcoin")");
+    EXPECT_FALSE(decodeOutgoingList("[" + otherNetwork + "]")) << "a network the wallet lacks";
+    QByteArray otherKind = outgoing;
+    otherKind.replace(R"("kind":"send")", R"("kind":"moveIn")");
+    EXPECT_FALSE(decodeOutgoingList("[" + otherKind + "]")) << "a move is stored as \"move\"";
 }
 
 TEST(ReferenceDate, SecondsSince2001)

@@ -2,6 +2,8 @@
 // step, against the stateful fake bridge.
 #include "support/ModelFixtures.h"
 
+#include "bridge/EventStream.h"
+
 #include <QJsonDocument>
 
 using namespace modeltest;
@@ -25,12 +27,12 @@ protected:
     }
 };
 
-Outgoing inFlight(const QString &txid, const char *network, double time)
+Outgoing inFlight(const QString &txid, Network network, double time)
 {
     Outgoing o;
     o.txid = txid;
-    o.network = QString::fromLatin1(network);
-    o.kind = "send";
+    o.network = network;
+    o.kind = PaymentKind::send;
     o.to = kOtherAddress;
     o.amount = 100;
     o.time = time;
@@ -151,13 +153,18 @@ TEST_F(Refresh, WhileStreamingThePollLoopFetchesOnlyTheStatus)
     EXPECT_TRUE(model.status()) << "the last status stays";
 }
 
+// Once streaming, the silence allowed is shortened and the bridge ends the stream: the stream
+// opened next stays silent, ends by its silence, and is opened once more.
 TEST_F(Refresh, ASilentStreamIsOpenedAgain)
 {
-    streamSilence = 300ms;
     AppModel &model = makeModel();
     ASSERT_TRUE(waitFor([&] { return model.streaming(); }));
+    auto *stream = model.findChild<EventStream *>();
+    ASSERT_TRUE(stream);
+    stream->setSilence(1s);
     const int opened = state.count("GET", "api/events");
-    EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= opened + 2; }, 5s));
+    bridge.closeStreams();
+    EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= opened + 2; }));
 }
 
 TEST_F(Refresh, WithoutAWalletARefreshEndsAfterTheStatus)
@@ -267,7 +274,7 @@ TEST_F(Refresh, TheDogecoinStepAndItsNotes)
     testAccess(model).setDoge(earlier);
     Outgoing inFlight;
     inFlight.txid = QString(64, 'c');
-    inFlight.network = "dogecoin";
+    inFlight.network = Network::dogecoin;
     inFlight.time = *clock;
     testAccess(model).setOutgoing({inFlight});
     EXPECT_TRUE(await(model.requestRefresh()).ok());
@@ -327,8 +334,8 @@ TEST_F(Refresh, AFailingAddressStepKeepsItsDataAndTheRefreshGoesOn)
 
         // An hour and more old and listed nowhere: a reconciliation of its network removes it.
         const double old = *clock - 7200;
-        testAccess(model).setOutgoing(
-            {inFlight(orvantaTxid, "orvanta", old), inFlight(dogecoinTxid, "dogecoin", old)});
+        testAccess(model).setOutgoing({inFlight(orvantaTxid, Network::orvanta, old),
+                                       inFlight(dogecoinTxid, Network::dogecoin, old)});
         Withdrawal sending;
         sending.txid = withdrawalTxid;
         sending.to = kReserveAddress;

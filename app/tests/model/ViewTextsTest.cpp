@@ -49,8 +49,8 @@ Outgoing outgoing(const QString &txid, const QString &network, const QString &ki
 {
     Outgoing o;
     o.txid = txid;
-    o.network = network;
-    o.kind = kind;
+    o.network = *networkFromRawValue(network);
+    o.kind = *outgoingKindOfWord(kind);
     o.amount = amount;
     o.change = change;
     return o;

@@ -107,7 +107,7 @@ protected:
     // (sent before the question), and the answer reaches it before any later change.
     void waitUntilAsked(int reads = 1)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads >= reads; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads >= reads; }, 30'000));
     }
 
     dbustest::SessionBus bus;
@@ -135,7 +135,7 @@ TEST_F(AppearanceTest, ReadsTheDesktopPreferenceAtStart)
         QSignalSpy changed(appearance.get(), &orvanta::Appearance::darkChanged);
         waitUntilAsked(asked + 1);
         if (c.dark != c.paletteDark && changed.isEmpty()) {
-            ASSERT_TRUE(changed.wait(5000));
+            ASSERT_TRUE(changed.wait(30'000));
         }
         EXPECT_EQ(appearance->dark(), c.dark);
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
@@ -160,7 +160,7 @@ TEST_F(AppearanceTest, FollowsAChangeWhileOpen)
                               QStringLiteral("color-scheme"), 1);
             return appearance->dark();
         },
-        5000));
+        30'000));
     EXPECT_EQ(changed.size(), 1);
 
     // Other settings leave it alone: the signals arrive in order, so by the time the last change
@@ -168,7 +168,7 @@ TEST_F(AppearanceTest, FollowsAChangeWhileOpen)
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 2);
     portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 2);
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30'000));
     EXPECT_FALSE(appearance->dark());
     EXPECT_EQ(changed.size(), 2);
 }
@@ -200,7 +200,7 @@ TEST_F(AppearanceTest, AForcedAppearanceOverridesTheDesktopUntilCleared)
     startPortal();
     auto appearance = appearanceOnBus();
     QSignalSpy changed(appearance.get(), &orvanta::Appearance::darkChanged);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30'000));
     ASSERT_TRUE(appearance->dark());
 
     appearance->setForced(QStringLiteral("light"));
@@ -209,7 +209,7 @@ TEST_F(AppearanceTest, AForcedAppearanceOverridesTheDesktopUntilCleared)
     // A second appearance on the same connection hears each change at the same time; once it has
     // heard a first one, both subscriptions are active.
     orvanta::Appearance witness(connect(QStringLiteral("app")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return witness.dark(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witness.dark(); }, 30'000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (witness.dark())
@@ -217,11 +217,11 @@ TEST_F(AppearanceTest, AForcedAppearanceOverridesTheDesktopUntilCleared)
                               QStringLiteral("color-scheme"), 2);
             return !witness.dark();
         },
-        5000));
+        30'000));
     for (const uint scheme : {1u, 2u, 1u}) {
         portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                       scheme);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return witness.dark() == (scheme == 1); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return witness.dark() == (scheme == 1); }, 30'000));
         EXPECT_FALSE(appearance->dark());
     }
 
@@ -237,7 +237,7 @@ TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
     startPortal();
     {
         auto appearance = appearanceOnBus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 1; }, 30'000));
         QTest::qWait(50);
         EXPECT_FALSE(appearance->reduceMotion());
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
@@ -246,7 +246,7 @@ TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
     portal.animations = false;
     auto appearance = appearanceOnBus();
     QSignalSpy changed(appearance.get(), &orvanta::Appearance::reduceMotionChanged);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30'000));
     EXPECT_TRUE(appearance->reduceMotion());
 
     // Turned on again while open: as with the colour scheme, repeated until the subscription
@@ -258,7 +258,7 @@ TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
                               QStringLiteral("enable-animations"), QVariant(true));
             return !appearance->reduceMotion();
         },
-        5000));
+        30'000));
 
     // A forced setting wins until cleared; an unknown one counts as none.
     appearance->setForcedMotion(QStringLiteral("reduce"));
@@ -269,7 +269,7 @@ TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
 
     // A second appearance on the same connection hears the change at the same time.
     orvanta::Appearance witness(connect(QStringLiteral("app")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 3; }, 30'000));
     appearance->setForcedMotion(QStringLiteral("full"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -278,7 +278,7 @@ TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
                               QStringLiteral("enable-animations"), QVariant(false));
             return witness.reduceMotion();
         },
-        5000));
+        30'000));
     EXPECT_FALSE(appearance->reduceMotion());
     appearance->setForcedMotion(QString());
     EXPECT_TRUE(appearance->reduceMotion());

@@ -60,8 +60,8 @@ TEST_F(SingleInstanceTest, LaterStartsHandOverToTheFirstUntilItEnds)
     ASSERT_EQ(first->claim(), SingleInstance::Claim::first) << first->errorString().toStdString();
     QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
 
-    EXPECT_TRUE(activateFromAnotherStart(profile("a"), 5s));
-    EXPECT_TRUE(activateFromAnotherStart(profile("a"), 5s));
+    EXPECT_TRUE(activateFromAnotherStart(profile("a"), 30s));
+    EXPECT_TRUE(activateFromAnotherStart(profile("a"), 30s));
     EXPECT_EQ(activations.size(), 2);
 
     // Another profile is not held by the first.
@@ -134,7 +134,7 @@ TEST_F(SingleInstanceTest, WhatADeadProgramLeftDoesNotHoldTheProfile)
     SingleInstance first(profile("a"), runtimeDir());
     ASSERT_EQ(first.claim(), SingleInstance::Claim::first) << first.errorString().toStdString();
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
-    EXPECT_TRUE(activateFromAnotherStart(profile("a"), 5s));
+    EXPECT_TRUE(activateFromAnotherStart(profile("a"), 30s));
     EXPECT_EQ(activations.size(), 1);
 }
 
@@ -162,13 +162,13 @@ TEST_F(SingleInstanceTest, OnlyTheActivationLineActivates)
         SCOPED_TRACE(line.left(20).toStdString());
         QLocalSocket socket;
         socket.connectToServer(first.socketPath());
-        ASSERT_TRUE(socket.waitForConnected(2000));
+        ASSERT_TRUE(socket.waitForConnected(30000));
         socket.write(line);
         socket.flush();
         if (line.endsWith('\n') || line.size() > 64) {
             // The first program reads it and closes the connection without answering.
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+                [&] { return socket.state() == QLocalSocket::UnconnectedState; }, 30'000));
             EXPECT_TRUE(socket.readAll().isEmpty());
         } else {
             socket.disconnectFromServer();

@@ -28,6 +28,7 @@ namespace {
 
 const QString kInfo = QStringLiteral("GET /api/info 200");
 const QString kEvents = QStringLiteral("GET /api/events 200");
+const QString kRefused = QStringLiteral("^connection closed before any request$");
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -77,7 +78,7 @@ TEST(ProgramTextTest, HelpAndVersionAnswerWithoutADisplay)
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         Program program;
         program.start(walletProgram(), c.arguments, environment);
-        ASSERT_TRUE(program.waitForExit(10s));
+        ASSERT_TRUE(program.waitForExit(kPatience));
         EXPECT_TRUE(program.exitedWith(0)) << program.output().toStdString();
         // The text as one line: the help's layout is the parser's.
         const QString text = program.output().simplified();
@@ -110,7 +111,7 @@ TEST_F(ProgramTest, RefusesWhatItCannotUseBeforeOpeningAWindow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         auto wallet = startWallet(c.arguments);
-        ASSERT_TRUE(wallet->waitForExit(10s));
+        ASSERT_TRUE(wallet->waitForExit(kPatience));
         EXPECT_FALSE(wallet->exitedWith(0));
         EXPECT_TRUE(wallet->output().contains(c.message)) << wallet->output().toStdString();
     }
@@ -122,12 +123,16 @@ TEST_F(ProgramTest, RefusesWhatItCannotUseBeforeOpeningAWindow)
 TEST_F(ProgramTest, TrustsTheBridgesAuthorityOnlyWhenToldForThisRun)
 {
     {
+        // It reaches the bridge, refuses its certificate and closes the connection.
         auto wallet = startWallet();
-        EXPECT_FALSE(bridge_->waitForLine(QStringLiteral("GET /api/"), 5s));
+        EXPECT_TRUE(bridge_->waitForLine(kRefused, kPatience)) << bridge_->output().toStdString();
+        wallet->stop();
+        EXPECT_EQ(bridge_->count(QStringLiteral("GET /api/")), 0)
+            << bridge_->output().toStdString();
     }
     auto wallet = startWallet(trusting());
-    EXPECT_TRUE(bridge_->waitForLine(kInfo, 20s)) << bridge_->output().toStdString();
-    EXPECT_TRUE(bridge_->waitForLine(kEvents, 20s)) << bridge_->output().toStdString();
+    EXPECT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << bridge_->output().toStdString();
+    EXPECT_TRUE(bridge_->waitForLine(kEvents, kPatience)) << bridge_->output().toStdString();
 
     // Nothing of it was stored in the profile.
     QFile settings(profile_.settingsFile());
@@ -151,16 +156,16 @@ TEST_F(ProgramTest, TheExtraAuthorityAddsToTheSystemStore)
                  {QStringLiteral("--trust-ca"),
                   QDir(other.path()).filePath(QString::fromLatin1(TestAuthority::certificateFile))},
                  environment, QDir::rootPath());
-    EXPECT_TRUE(bridge_->waitForLine(kInfo, 20s)) << wallet.output().toStdString();
+    EXPECT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << wallet.output().toStdString();
 }
 
 TEST_F(ProgramTest, ASecondStartHandsOverToTheFirstAndEnds)
 {
     auto first = startWallet(trusting());
-    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << first->output().toStdString();
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << first->output().toStdString();
 
     auto second = startWallet(trusting());
-    ASSERT_TRUE(second->waitForExit(15s));
+    ASSERT_TRUE(second->waitForExit(kPatience));
     EXPECT_TRUE(second->exitedWith(0)) << second->output().toStdString();
     EXPECT_TRUE(second->output().contains(QStringLiteral("already running")));
     EXPECT_EQ(first->process().state(), QProcess::Running) << first->output().toStdString();
@@ -329,11 +334,11 @@ TEST_F(ProgramTest, NoOtherProcessReadsTheWalletsMemory)
 TEST_F(ProgramTest, EndsOnTerminationReleasingTheProfile)
 {
     auto wallet = startWallet(trusting());
-    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << wallet->output().toStdString();
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << wallet->output().toStdString();
     EXPECT_EQ(profile_.claimFiles().size(), 2); // the lock and the socket
 
     wallet->signal(SIGTERM);
-    ASSERT_TRUE(wallet->waitForExit(10s));
+    ASSERT_TRUE(wallet->waitForExit(kPatience));
     EXPECT_TRUE(wallet->exitedWith(0)) << wallet->output().toStdString();
     EXPECT_TRUE(profile_.claimFiles().isEmpty()) << profile_.claimFiles().join(' ').toStdString();
 }
@@ -354,13 +359,13 @@ TEST_F(ProgramTest, TheWindowsQuitEndsTheProgram)
                            QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                            QStringLiteral("^Orvanta Wallet$"), QStringLiteral("windowfocus"),
                            QStringLiteral("--sync"), QStringLiteral("%1")},
-                          30s))
+                          kPatience))
         << x.lastOutput().toStdString() << wallet.output().toStdString();
     // Typed through the keyboard of the server to the focused window, not sent to the window
     // itself: the window may be gone before the keys are released, as it should be.
-    ASSERT_TRUE(x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}, 30s))
+    ASSERT_TRUE(x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}, kPatience))
         << x.lastOutput().toStdString() << wallet.output().toStdString();
-    ASSERT_TRUE(wallet.waitForExit(10s)) << wallet.output().toStdString();
+    ASSERT_TRUE(wallet.waitForExit(kPatience)) << wallet.output().toStdString();
     EXPECT_TRUE(wallet.exitedWith(0)) << wallet.output().toStdString();
     EXPECT_TRUE(profile_.claimFiles().isEmpty());
 }
@@ -368,14 +373,14 @@ TEST_F(ProgramTest, TheWindowsQuitEndsTheProgram)
 TEST_F(ProgramTest, AProfileLeftByAKilledWalletStartsAgain)
 {
     auto killed = startWallet(trusting());
-    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << killed->output().toStdString();
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << killed->output().toStdString();
     killed->signal(SIGKILL);
-    ASSERT_TRUE(killed->waitForExit(10s));
+    ASSERT_TRUE(killed->waitForExit(kPatience));
     ASSERT_EQ(profile_.claimFiles().size(), 2); // left behind
 
     const qsizetype seen = bridge_->lines().size();
     auto next = startWallet(trusting());
-    EXPECT_TRUE(bridge_->waitForLine(kInfo, 20s, seen)) << next->output().toStdString();
+    EXPECT_TRUE(bridge_->waitForLine(kInfo, kPatience, seen)) << next->output().toStdString();
     EXPECT_EQ(next->process().state(), QProcess::Running) << next->output().toStdString();
 }
 

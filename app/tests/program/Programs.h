@@ -4,6 +4,7 @@
 // the run command. Each collects what its process writes, line by line, for the tests to wait on.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -27,6 +28,14 @@ namespace orvanta::testing {
 
 using namespace std::chrono_literals;
 
+// The longest a test waits for something that must happen (a program's start, its first request,
+// its end). Only a fault reaches it; the sanitizers' builds, whose programs start several times
+// slower, set ORVANTA_TEST_SLOWDOWN to scale it.
+#ifndef ORVANTA_TEST_SLOWDOWN
+#define ORVANTA_TEST_SLOWDOWN 1
+#endif
+inline constexpr std::chrono::milliseconds kPatience = 60s * ORVANTA_TEST_SLOWDOWN;
+
 // The programs under test: built ones unless ORVANTA_WALLET_PROGRAM names another wallet (the
 // installed one).
 inline QString walletProgram()
@@ -39,25 +48,47 @@ inline QString bridgeProgram()
     return QStringLiteral(ORVANTA_DEV_BRIDGE);
 }
 
+// Whether the process has ended: no such process, or one that ended and waits to be collected
+// (an orphan's zombie, which not every init collects at once).
 inline bool processGone(qint64 pid)
 {
-    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) state ...": the state follows the name's closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
 }
 
-// A process whose standard output and error are read into lines as they come.
+// A process whose standard output and error are read into lines as they come. It runs in a
+// process group of its own, with everything it starts, and ends with this object however the test
+// ends: first asked to (SIGTERM, so that a script's own clean-up runs and ends what it started),
+// then the whole group is killed.
 class Program {
 public:
     Program()
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
         QObject::connect(&process_, &QProcess::readyRead, [this] { read(); });
     }
-    ~Program()
+    ~Program() { stop(); }
+
+    // Ends the process and everything left in its group.
+    void stop()
     {
         if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
+            process_.terminate();
+            if (!process_.waitForFinished(int(kPatience.count())))
+                process_.kill();
+            process_.waitForFinished(-1);
         }
+        if (group_ > 0)
+            ::kill(-group_, SIGKILL);
+        group_ = 0;
     }
 
     void start(const QString &program, const QStringList &arguments,
@@ -67,6 +98,8 @@ public:
         if (!folder.isEmpty())
             process_.setWorkingDirectory(folder);
         process_.start(program, arguments);
+        if (process_.waitForStarted(int(kPatience.count())))
+            group_ = pid_t(process_.processId());
     }
 
     // The first line matching `pattern` from line `from` on, waiting up to `timeout` for it.
@@ -120,6 +153,7 @@ private:
     }
 
     QProcess process_;
+    pid_t group_ = 0; // the process group, the process's id while it may hold members
     QByteArray pending_;
     QStringList lines_;
 };
@@ -133,7 +167,7 @@ public:
               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), folder},
               QProcessEnvironment::systemEnvironment());
         if (const auto match =
-                waitForLine(QStringLiteral("^Orvanta dev bridge on (https://\\S+)$"), 30s))
+                waitForLine(QStringLiteral("^Orvanta dev bridge on (https://\\S+)$"), kPatience))
             url_ = QUrl(match->captured(1));
         authority_ = QDir(folder).filePath(QStringLiteral("ca-cert.pem"));
     }

@@ -17,7 +17,7 @@ namespace orvanta::test {
 // The task's exception, or null when it ended normally. Gives up after `limit` so that a fault
 // cannot hang the test; the task then counts as failed with "the task did not end".
 inline std::exception_ptr settle(QCoro::Task<> task,
-                                 std::chrono::milliseconds limit = std::chrono::seconds(20))
+                                 std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     QEventLoop loop;
     bool done = false;
@@ -43,7 +43,7 @@ inline std::exception_ptr settle(QCoro::Task<> task,
 
 template <typename T>
 std::pair<std::optional<T>, std::exception_ptr>
-settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     std::optional<T> value;
     const auto keep = [&]() -> QCoro::Task<> { value = co_await task; };

@@ -178,20 +178,20 @@ struct Result {
     }
 };
 
-inline Result await(const ModelCall &call, std::chrono::milliseconds limit = 20s)
+inline Result await(const ModelCall &call, std::chrono::milliseconds limit = 60s)
 {
     auto [value, error] = orvanta::test::settle(call.result(), limit);
     return {value.value_or(QVariant()), error};
 }
 
-inline Result await(QCoro::Task<> task, std::chrono::milliseconds limit = 20s)
+inline Result await(QCoro::Task<> task, std::chrono::milliseconds limit = 60s)
 {
     return {QVariant(), orvanta::test::settle(std::move(task), limit)};
 }
 
 // Runs the event loop until `done` holds; false when it did not within `limit`.
 template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = 10s)
+bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s)
 {
     return QTest::qWaitFor(done, int(limit.count()));
 }
@@ -290,10 +290,11 @@ protected:
         return model;
     }
 
-    // Waits until no refresh runs (after any that was asked for has begun).
+    // Waits until no refresh runs. A refresh that the model begins at its start, on a new key or
+    // on a request has begun before control comes back to the test; one that it begins later (a
+    // refresh soon after a payment) is waited for by the test first, by its requests.
     static void settleRefreshes(AppModel &model)
     {
-        QTest::qWait(20);
         EXPECT_TRUE(waitFor([&] { return !model.refreshing(); }));
     }
 
@@ -339,8 +340,11 @@ protected:
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<double> clock = std::make_shared<double>(760'000'000.0);
     std::chrono::milliseconds pollInterval = 60s;
-    std::chrono::milliseconds streamSilence = 5s;
-    std::chrono::milliseconds apiTimeout = 5s;
+    // Long enough that only an answer or a stream meant to be silent runs out of time, however
+    // slowly the machine sets up its connections; a test of a timeout shortens it on the model's
+    // API or event stream once the connection is up.
+    std::chrono::milliseconds streamSilence = 30s;
+    std::chrono::milliseconds apiTimeout = 30s;
     qint64 maxAnswerBytes = 256 * 1024;
 
 private:

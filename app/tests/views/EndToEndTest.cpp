@@ -52,7 +52,7 @@ protected:
             QString::fromStdString((tmp.path() / "config" / "settings.conf").string());
         environment.vaultDir = tmp.path() / "vault";
         environment.api.caCertificates = {bridge.caCertificate()};
-        environment.api.timeout = 10s;
+        environment.api.timeout = 30s;
         environment.pollInterval = 2s;
         environment.reconnectDelay = 200ms;
         environment.refreshSoonDelay = 200ms;

@@ -215,9 +215,11 @@ TEST_F(ReviewSheet, EscapeCancelsAlsoWhileSigning)
 
     // The confirmation goes on without the sheet: the bridge's answer is recorded all the same.
     const QString txid = BridgeState::transactionId(state.broadcasts.first().hex);
+    const int statuses = state.count("GET", "api/status");
     bridge.releaseHeld(
         FakeBridge::Answer::json(200, QJsonDocument(QJsonObject{{"txid", txid}}).toJson()));
-    ASSERT_TRUE(window.waitFor([&] { return bridge.heldCount() == 0; }));
+    // The answer taken, the model refreshes soon after.
+    ASSERT_TRUE(window.waitFor([&] { return state.count("GET", "api/status") > statuses; }));
     settleRefreshes(model);
     ASSERT_EQ(model.withdrawals().size(), 1);
     EXPECT_EQ(model.withdrawals().first().txid, txid);

@@ -227,11 +227,11 @@ public:
     void key(Qt::Key key) const { QTest::keyClick(window_, key); }
 
     // Runs the event loop until `done` holds; false when it did not within the limit.
-    bool waitFor(const std::function<bool()> &done, int ms = 15'000) const
+    bool waitFor(const std::function<bool()> &done, int ms = 60'000) const
     {
         return QTest::qWaitFor(done, ms);
     }
-    bool waitForText(const QString &text, int ms = 15'000) const
+    bool waitForText(const QString &text, int ms = 60'000) const
     {
         return waitFor([&] { return showsText(text); }, ms);
     }

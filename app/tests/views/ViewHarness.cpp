@@ -121,11 +121,12 @@ AppModel::Environment ViewHarness::environment() const
     e.settingsFile = QString::fromStdString((tmp_->path() / "config" / "settings.conf").string());
     e.vaultDir = tmp_->path() / "vault";
     e.api.caCertificates = {authority_.certificate()};
-    e.api.timeout = 5s;
+    // Only an answer meant to be silent runs out of time, however slow the machine.
+    e.api.timeout = 30s;
     e.pollInterval = 60s;
     e.reconnectDelay = 100ms;
     e.refreshSoonDelay = 100ms;
-    e.streamSilence = 5s;
+    e.streamSilence = 30s;
     e.notifier = std::make_shared<QuietNotifier>();
     return e;
 }
@@ -151,7 +152,7 @@ void ViewHarness::endModel(QObject *model)
             continue;
         const std::weak_ptr<const void> token = (*it)->tasksToken();
         models_.erase(it);
-        if (!QTest::qWaitFor([&] { return token.expired(); }, 10000))
+        if (!QTest::qWaitFor([&] { return token.expired(); }, 60'000))
             qWarning("a coroutine of an ended model is still waiting");
         return;
     }
@@ -275,8 +276,10 @@ void ViewHarness::setOutgoing(QObject *model, const QVariantList &records)
         const QVariantMap m = item.toMap();
         Outgoing o;
         o.txid = m.value(QStringLiteral("txid")).toString();
-        o.network = m.value(QStringLiteral("network")).toString();
-        o.kind = m.value(QStringLiteral("kind")).toString();
+        o.network = networkFromRawValue(m.value(QStringLiteral("network")).toString())
+                        .value_or(Network::dogecoin);
+        o.kind = outgoingKindOfWord(m.value(QStringLiteral("kind")).toString())
+                     .value_or(PaymentKind::send);
         o.to = m.value(QStringLiteral("to")).toString();
         o.amount = koinuOf(m.value(QStringLiteral("amount")));
         o.change = koinuOf(m.value(QStringLiteral("change")));
