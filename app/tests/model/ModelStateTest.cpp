@@ -74,7 +74,7 @@ TEST_F(ModelState, AStoredListOfManyRecordsShowsTheNewestASaveKeeps)
     QList<Outgoing> many;
     for (int i = 0; i < 3 * AppModel::kMaxStoredRecords; ++i)
         many.append(outgoingRecord(QString::number(i).rightJustified(64, QLatin1Char('0')),
-                                   "orvanta", 1000.0 - i));
+                                   Network::orvanta, 1000.0 - i));
     presetSetting("outgoing.", encodeOutgoingList(many));
     AppModel &model = makeModel(false);
     EXPECT_TRUE(model.settingsProblem().isEmpty());
