@@ -121,6 +121,7 @@ Item {
                         DogecoinCoin {
                             width: 34
                             height: 34
+                            Accessible.name: qsTr("Orvanta Wallet")
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
@@ -264,6 +265,8 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
+                    // Named after the section it scrolls.
+                    Accessible.name: main.title
                 }
 
                 Loader {

@@ -68,6 +68,7 @@ Item {
             }
             DogecoinCoin {
                 anchors.fill: parent
+                Accessible.name: qsTr("Orvanta Wallet")
             }
         }
 
