@@ -136,6 +136,7 @@ Item {
                         DogecoinCoin {
                             width: 34
                             height: 34
+                            Accessible.name: qsTr("Orvanta Wallet")
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
@@ -279,6 +280,8 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
+                    // Named after the section it scrolls.
+                    Accessible.name: main.title
                 }
 
                 // The view shown: while keyboard focus is nowhere (at first, or once the content

@@ -71,6 +71,7 @@ Item {
             }
             DogecoinCoin {
                 anchors.fill: parent
+                Accessible.name: qsTr("Orvanta Wallet")
             }
         }
 

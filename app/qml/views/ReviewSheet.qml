@@ -116,6 +116,7 @@ Sheet {
             // The lines: each output, the fee and the total.
             Card {
                 Layout.fillWidth: true
+                Accessible.name: qsTr("Payment details")
                 fill: sheet.orvanta ? Theme.tealWash : Theme.cream
                 topPadding: 0
                 bottomPadding: 0

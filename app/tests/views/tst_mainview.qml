@@ -124,7 +124,7 @@ Item {
             importedModel()
             show()
             const names = H.names(findChild(view, "sidebar"))
-            compare(names.slice(0, 9), ["Sections", "Dogecoin coin", "Orvanta", "Wallet", "Wallet",
+            compare(names.slice(0, 9), ["Sections", "Orvanta Wallet", "Orvanta", "Wallet", "Wallet",
                                         "Move to Orvanta", "Withdraw to Dogecoin", "Receive",
                                         "Settings"])
         }
