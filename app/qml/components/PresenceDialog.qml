@@ -158,13 +158,14 @@ Sheet {
             color: Theme.red
         }
 
-        // After a wrong password: the way out for a forgotten one.
-        RowLayout {
+        // After a wrong password: the way out for a forgotten one, the action under its
+        // explanation.
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: Theme.dialogPadding
             Layout.rightMargin: Theme.dialogPadding
             visible: dialog.offerRecovery && !dialog.confirmingRecovery
-            spacing: 8
+            spacing: Theme.spaceXS
 
             StyledText {
                 objectName: "recoveryHint"
@@ -201,7 +202,7 @@ Sheet {
             Layout.rightMargin: Theme.dialogPadding
             Layout.bottomMargin: 20
             visible: dialog.confirmingRecovery
-            spacing: 8
+            spacing: Theme.spaceM
 
             Item { Layout.fillWidth: true }
             BorderedButton {
