@@ -1,8 +1,9 @@
 // What one refresh costs the GUI thread with the window attached: from the bridge's answers
-// arriving (their JSON bodies) to the window's next frame drawn. The answers are read, stored and
-// reconciled in the refresh's order, then the window (Main.qml over the real model, offscreen, Qt
-// Quick's software scene graph) draws a frame, and the objects that the change released are
-// deleted. The wallet section is shown, with its payments in flight and both activity lists.
+// arriving (their JSON bodies) to the window's next frame drawn. The answers are read as the
+// bridge client reads them (the lists on a worker thread), stored and reconciled in the refresh's
+// order, then the window (Main.qml over the real model, offscreen, Qt Quick's software scene
+// graph) draws a frame, and the objects that the change released are deleted. The wallet section
+// is shown, with its payments in flight and both activity lists.
 //
 // The address views hold 1,000 history entries each and the deposit list 1,000 deposits, half of
 // them still confirming (500 cards in flight), beside 50 payments in flight on each network and 20
@@ -12,7 +13,7 @@
 //                   deposit a confirmation further
 //   NewDogecoinBlock  every confirming deposit a confirmation further
 // The "CPU" column is the GUI thread's own time (the software scene graph draws on it); "Time"
-// also counts what the thread waited for.
+// also counts what the thread waited for, the reading on the worker thread among it.
 #include "bridge/BridgeRecords.h"
 #include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
@@ -24,12 +25,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -77,12 +80,12 @@ QByteArray viewBody(char tag, int generation, Change change)
                          {"script", "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac"},
                          {"confirmations", 3}});
     }
-    return QByteArray::fromStdString(json{{"address", kAddress.toStdString()},
-                                          {"confirmed", "123.45"},
-                                          {"pending", "0"},
-                                          {"utxos", utxos},
-                                          {"history", history}}
-                                         .dump());
+    return QByteArray::fromStdString(json{
+        {"address", kAddress.toStdString()},
+        {"confirmed", "123.45"},
+        {"pending", "0"},
+        {"utxos", utxos},
+        {"history", history}}.dump());
 }
 
 // Every other deposit is credited; the others confirm, 0 to 5 of 6.
@@ -92,15 +95,12 @@ QByteArray depositsBody(int generation, Change change)
     for (int i = 0; i < kEntries; ++i) {
         const bool credited = i % 2 != 0;
         int confirmations = credited ? 6 : (i / 2) % 6;
-        if (!credited && (change == Change::newDogecoinBlock ||
-                          (change == Change::newTransaction && i == 0)))
+        if (!credited &&
+            (change == Change::newDogecoinBlock || (change == Change::newTransaction && i == 0)))
             confirmations = (confirmations + generation) % 6;
-        json deposit = {{"txid", hex64(i, 'd')},
-                        {"vout", i % 3},
-                        {"amount", "12.5"},
-                        {"confirmations", confirmations},
-                        {"required", 6},
-                        {"status", credited ? "credited" : "confirming"}};
+        json deposit = {{"txid", hex64(i, 'd')}, {"vout", i % 3},
+                        {"amount", "12.5"},      {"confirmations", confirmations},
+                        {"required", 6},         {"status", credited ? "credited" : "confirming"}};
         if (credited)
             deposit["credited"] = "12.49";
         deposits.push_back(deposit);
@@ -122,6 +122,13 @@ Answers answers(int generation, Change change)
     return {viewBody('a', generation, change), viewBody('b', generation, change),
             depositsBody(generation, change)};
 }
+
+// The list answers read.
+struct Read {
+    AddressView vm;
+    AddressView doge;
+    QList<DepositEntry> deposits;
+};
 
 class Silent final : public Notifier {
 public:
@@ -202,19 +209,31 @@ public:
         waitFor([&] { return tasks.expired(); });
     }
 
-    // One refresh's storing steps after its answers, in the refresh's order, with the reading of
-    // the answers' bodies.
+    // One refresh's steps after its answers came: the reading of their bodies as the bridge
+    // client does it (the small status here, the lists on a worker thread while this thread
+    // waits in its event loop), then the storing steps in the refresh's order.
     void refresh(const Answers &a)
     {
+        BridgeStatus status = readBridgeStatus(kStatus);
+        QFutureWatcher<Read> reading;
+        QEventLoop loop;
+        QObject::connect(&reading, &QFutureWatcher<Read>::finished, &loop, &QEventLoop::quit);
+        reading.setFuture(QtConcurrent::run([&a] {
+            return Read{readAddressView(a.vm), readAddressView(a.doge), readDeposits(a.deposits)};
+        }));
+        if (!reading.isFinished())
+            loop.exec();
+        Read read = reading.result();
+
         AppModelTestAccess access = testAccess(*model_);
-        access.setStatus(readBridgeStatus(kStatus));
+        access.setStatus(std::move(status));
         access.setConnectionError(std::nullopt);
-        access.setVm(readAddressView(a.vm));
+        access.setVm(std::move(read.vm));
         access.reconcileOutgoing(Network::orvanta, model_->vm()->history);
-        access.setDoge(readAddressView(a.doge));
+        access.setDoge(std::move(read.doge));
         access.setDogeNote(std::nullopt);
         access.reconcileOutgoing(Network::dogecoin, model_->doge()->history);
-        access.setDeposits(readDeposits(a.deposits));
+        access.setDeposits(std::move(read.deposits));
         access.notifyDeposits();
         access.saveWithdrawals();
     }
