@@ -59,5 +59,14 @@ AppWindow {
             prompt: window.presencePrompt
         }
     }
+
+    // A forgotten device password: the device key is given up and the restore sheet opens.
+    Connections {
+        target: window.presencePrompt
+        ignoreUnknownSignals: true
+        function onRecoveryRequested() {
+            window.model.forgetDeviceKey()
+        }
+    }
     // qmllint enable unqualified
 }

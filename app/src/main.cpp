@@ -3,20 +3,26 @@
 // the vault's way of asking the user, and opens the window (Main.qml of the Orvanta module).
 //
 // The profile is wherever the XDG variables put it: the settings in the config home, the vault and
-// the device key in the data home. Run with --help for the options.
+// the device key in the data home. One program runs per vault folder. Run with --help for the
+// options.
 
 #include "common/OpenSslProcess.h"
+#include "common/ProcessHardening.h"
+#include "common/SecureBytes.h"
 #include "cpp/QmlModule.h"
 #include "model/AppModel.h"
 #include "platform/AppIdentity.h"
 #include "platform/SingleInstance.h"
 #include "vault/PresencePrompt.h"
 #include "vault/SecureElement.h"
+#include "vault/VaultFiles.h"
+#include "vault/VaultStore.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
@@ -51,7 +57,8 @@ void describe(QCommandLineParser &parser)
         "\n"
         "Its settings are kept in $XDG_CONFIG_HOME/Orvanta Wallet (~/.config by default),\n"
         "the wallet key and the device key in $XDG_DATA_HOME (~/.local/share by default).\n"
-        "One wallet runs per profile: starting it again brings its window to the front.\n"
+        "One wallet runs per wallet folder (in the data home): starting it again brings its\n"
+        "window to the front.\n"
         "Updates come through the system's package manager."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -127,29 +134,47 @@ void reportFirstFrame(QQuickWindow *window)
         Qt::DirectConnection);
 }
 
-// SIGINT and SIGTERM end the program as closing its window does, so that what runs at its end
-// still runs: the clearing of a copied key, the release of the profile.
+// SIGINT and SIGTERM end the program at every stage. Until the event loop runs they keep their
+// default action, so a start that is slow or stuck ends at once (nothing is held yet that the end
+// must release: a lock left behind is recognised as stale). Once the loop runs they end it as
+// closing the window does, so that what runs at the program's end still runs: the clearing of a
+// copied key, the release of the profile. Called from within the running loop.
+int terminationPipe[2] = {-1, -1};
+
+void defaultTermination()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void quitOnTermination()
 {
-    static int pipe[2] = {-1, -1};
-    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (::read(terminationPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
     struct sigaction action {};
     action.sa_handler = [](int) {
         const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(pipe[1], &byte, 1);
+        [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
     };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    auto *notifier = new QSocketNotifier(pipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char bytes[16];
-        while (::read(pipe[0], bytes, sizeof bytes) > 0) {
-        }
-        QCoreApplication::quit();
-    });
 }
 
 void bringToFront(QQuickWindow *window)
@@ -164,7 +189,10 @@ void bringToFront(QQuickWindow *window)
 
 int main(int argc, char **argv)
 {
+    hardenProcess();
+    defaultTermination();
     initOpenSslForProcess();
+    secureHeapReady();
     QCoreApplication::setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(identity::kOrganizationDomain));
     QCoreApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));
@@ -195,15 +223,20 @@ int main(int argc, char **argv)
     if (parser.isSet(kTrustCaOption))
         extraAuthorities = authoritiesOf(parser.value(kTrustCaOption));
 
-    // One program per profile: its settings file, and the data home that holds the vault and the
-    // device key. Nothing of the vault is touched before the profile is ours.
+    // One program per vault folder, whatever the config home: two programs over one vault would
+    // each replace its files under the other's window. The lock is held in the folder itself as
+    // well, so another runtime folder makes no difference. Nothing of the vault is touched before
+    // it is ours.
     const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtimeDir.isEmpty())
         stop(QStringLiteral("no runtime folder for the lock of the profile"));
-    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath();
-    SingleInstance instance({environment.settingsFile, dataHome}, runtimeDir);
+    const std::filesystem::path vaultDir = VaultStore::defaultDir();
+    if (!files::ensureDir(vaultDir))
+        stop(QStringLiteral("cannot create the wallet's folder %1")
+                 .arg(QFile::decodeName(vaultDir.c_str())));
+    const QString vaultFolder = QFileInfo(QFile::decodeName(vaultDir.c_str())).canonicalFilePath();
+    SingleInstance instance({vaultFolder}, runtimeDir,
+                            QDir(vaultFolder).filePath(QStringLiteral("wallet.lock")));
     switch (instance.claim()) {
     case SingleInstance::Claim::first: break;
     case SingleInstance::Claim::running:
@@ -216,12 +249,10 @@ int main(int argc, char **argv)
     case SingleInstance::Claim::failed: stop(instance.errorString());
     }
 
-    quitOnTermination();
-
     // The vault asks the person through the window's password dialog.
     auto prompt = std::make_shared<PresencePrompt>();
-    SecureElement::install(
-        std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt));
+    environment.secureElement =
+        std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
 
     // With an extra authority, the bridge client trusts it beside the system's store, which is
     // read on a worker thread while the window's QML is compiled.
@@ -256,7 +287,10 @@ int main(int argc, char **argv)
                      [window] { bringToFront(window); });
     window->show();
 
+    QMetaObject::invokeMethod(&app, quitOnTermination, Qt::QueuedConnection);
     const int status = app.exec();
+    // A second signal while the program winds down ends it at once.
+    defaultTermination();
 
     // A vault job waiting for the password ends now, so that the model's vault thread can end.
     prompt->shutDown();
@@ -269,6 +303,5 @@ int main(int argc, char **argv)
     QDeadlineTimer deadline(std::chrono::seconds(5));
     while (!tasks.expired() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    SecureElement::install(nullptr);
     return status;
 }

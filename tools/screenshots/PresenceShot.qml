@@ -1,26 +1,38 @@
 import QtQuick
 import Orvanta
 
-// The device-password prompt while a new password is chosen, or, with `choosing` false, while
-// the password is asked for.
+// The device-password prompt: while a new password is chosen ("choose"), while the password is
+// asked for ("password", also with `choosing` false), asked again after a wrong one with the way
+// out of a forgotten one ("forgotten"), and that way out's confirmation ("recover").
 Item {
-    id: page
+    id: shot
     property bool choosing: true
+    property string variant: choosing ? "choose" : "password"
 
     QtObject {
         id: prompt
         property bool active: false
-        property bool choosing: page.choosing
-        property string reason: page.choosing ? "Choose the password that protects the wallet's key on this computer. You type it whenever the key is used." : "send 12.5 DOGE on Orvanta"
+        property bool choosing: shot.variant === "choose"
+        property bool passwordRejected: shot.variant === "forgotten" || shot.variant === "recover"
+        readonly property int minimumLength: 8
+        property string reason: shot.variant === "choose"
+            ? "Choose a device password. It protects the wallet key on this computer; you will type it each time the key is used."
+            : shot.variant === "password" ? "send 12.5 DOGE on Orvanta" : "show your wallet key"
         function submit(password) {}
         function submitField(field) {}
         function clearField(field) { field.clear() }
         function sameText(field, other) { return true }
+        function longEnough(field) { return field.length >= minimumLength }
         function cancel() {}
+        function recover() {}
     }
 
     PresenceDialog {
+        id: dialog
         prompt: prompt
-        Component.onCompleted: prompt.active = true
+        Component.onCompleted: {
+            prompt.active = true
+            dialog.confirmingRecovery = shot.variant === "recover"
+        }
     }
 }

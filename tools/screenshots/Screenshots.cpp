@@ -52,6 +52,8 @@ const Shot kShots[] = {
     {"sheet", "SheetShot.qml", {720, 520}},
     {"presence-dialog", "PresenceShot.qml", {640, 420}},
     {"presence-dialog-password", "PresenceShot.qml", {640, 420}, {{"choosing", false}}},
+    {"presence-forgotten", "PresenceShot.qml", {640, 420}, {{"variant", "forgotten"}}},
+    {"presence-recover", "PresenceShot.qml", {640, 420}, {{"variant", "recover"}}},
     {"onboarding", "OnboardingShot.qml", {1040, 720}, {}, true},
     {"onboarding-refused", "OnboardingShot.qml", {860, 600}, {{"refused", true}}},
     {"menu", "MenuShot.qml", {860, 600}, {}, true},

@@ -4,7 +4,11 @@ import Orvanta
 
 // Asks for the device password whenever the key vault needs the user's presence, showing why.
 // `prompt` is the application's PresencePrompt; the dialog opens while its `active` is true and
-// answers it with submitField() or cancel().
+// answers it with submitField() or cancel(). A password that is chosen needs the prompt's
+// minimumLength characters, which the dialog says before anything is typed. After a wrong
+// password it offers a way out for a forgotten one: once the user confirms what that means, the
+// prompt's recover() gives up this computer's device key and the wallet is restored from its
+// backup key.
 Sheet {
     id: dialog
 
@@ -16,7 +20,12 @@ Sheet {
     // engine never holds a copy of the password (it could not be wiped, and would live until the
     // engine collects garbage).
     property bool matching: true
-    readonly property bool valid: passwordField.length > 0 && (!choosing || matching)
+    property bool longEnough: false
+    // The user asked about a forgotten password: the dialog shows what giving up the device key
+    // means, and asks to confirm.
+    property bool confirmingRecovery: false
+    readonly property bool offerRecovery: !choosing && prompt.passwordRejected
+    readonly property bool valid: passwordField.length > 0 && (!choosing || (matching && longEnough))
 
     objectName: "presenceDialog"
     title: choosing ? qsTr("Choose a Device Password") : qsTr("Device Password")
@@ -31,6 +40,7 @@ Sheet {
 
     function checkMatch() {
         matching = dialog.prompt.sameText(passwordField, repeatField)
+        longEnough = dialog.prompt.longEnough(passwordField)
     }
 
     function send() {
@@ -54,6 +64,7 @@ Sheet {
         function onActiveChanged() {
             if (dialog.prompt.active) {
                 dialog.clearFields()
+                dialog.confirmingRecovery = false
                 dialog.open()
             } else {
                 dialog.clearFields()
@@ -89,13 +100,26 @@ Sheet {
             Layout.fillWidth: true
             Layout.leftMargin: Theme.dialogPadding
             Layout.rightMargin: Theme.dialogPadding
+            visible: !dialog.confirmingRecovery
             text: dialog.prompt.reason
+            color: Theme.slate
+        }
+
+        StyledText {
+            objectName: "lengthHint"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            visible: dialog.choosing
+            text: qsTr("Use at least %1 characters.").arg(dialog.prompt.minimumLength)
+            textStyle: "callout"
             color: Theme.slate
         }
 
         InputField {
             id: passwordField
             objectName: "passwordField"
+            visible: !dialog.confirmingRecovery
             Layout.fillWidth: true
             Layout.leftMargin: Theme.dialogPadding
             Layout.rightMargin: Theme.dialogPadding
@@ -134,7 +158,71 @@ Sheet {
             color: Theme.red
         }
 
+        // After a wrong password: the way out for a forgotten one, the action under its
+        // explanation.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            visible: dialog.offerRecovery && !dialog.confirmingRecovery
+            spacing: Theme.spaceXS
+
+            StyledText {
+                objectName: "recoveryHint"
+                Layout.fillWidth: true
+                text: qsTr("Forgot the device password? The wallet can be restored from its "
+                           + "backup key.")
+                textStyle: "callout"
+                color: Theme.slate
+            }
+            LinkButton {
+                objectName: "forgotButton"
+                text: qsTr("Restore from backup key\u2026")
+                onClicked: dialog.confirmingRecovery = true
+            }
+        }
+
+        StyledText {
+            objectName: "recoveryConfirmation"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            visible: dialog.confirmingRecovery
+            text: qsTr("This removes this computer's device key. The wallet's key files stay, "
+                       + "but no password opens them any more: you restore the wallet from its "
+                       + "backup key and choose a new device password. Nothing is lost if the "
+                       + "backup key is at hand; without it, the wallet's funds can't be reached "
+                       + "from this computer again.")
+        }
+
         RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.paddingS
+            Layout.leftMargin: Theme.dialogPadding
+            Layout.rightMargin: Theme.dialogPadding
+            Layout.bottomMargin: 20
+            visible: dialog.confirmingRecovery
+            spacing: Theme.spaceM
+
+            Item { Layout.fillWidth: true }
+            BorderedButton {
+                objectName: "keepDeviceKeyButton"
+                text: qsTr("Cancel")
+                onClicked: dialog.confirmingRecovery = false
+            }
+            ProminentButton {
+                objectName: "removeDeviceKeyButton"
+                text: qsTr("Remove Device Key")
+                onClicked: {
+                    dialog.confirmingRecovery = false
+                    dialog.clearFields()
+                    dialog.prompt.recover()
+                }
+            }
+        }
+
+        RowLayout {
+            visible: !dialog.confirmingRecovery
             Layout.fillWidth: true
             Layout.topMargin: Theme.paddingS
             Layout.leftMargin: Theme.dialogPadding

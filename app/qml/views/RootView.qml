@@ -3,7 +3,7 @@ import Orvanta
 
 // The window's content: the main view while the model has an address and the vault holds the
 // wallet file ("wallet-key.bin"), onboarding otherwise. Each is made anew when it is shown, with
-// its own state fresh.
+// its own state fresh. When the settings file could not be used, a bar above says why.
 Item {
     id: root
 
@@ -12,10 +12,36 @@ Item {
     readonly property bool hasWallet: model.address !== undefined && model.address !== null
                                       && model.hasWalletFile
 
+    Rectangle {
+        id: settingsBar
+        objectName: "settingsProblem"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: root.model.settingsProblem !== ""
+        height: visible ? settingsText.implicitHeight + 20 : 0
+        color: Theme.amber
+
+        StyledText {
+            id: settingsText
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 28
+            anchors.rightMargin: 28
+            text: root.model.settingsProblem
+            textStyle: "callout"
+            color: Theme.onTint(Theme.amber)
+        }
+    }
+
     Loader {
         id: content
         objectName: "rootContent"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: settingsBar.bottom
+        anchors.bottom: parent.bottom
         sourceComponent: root.hasWallet ? mainView : onboardingView
     }
 

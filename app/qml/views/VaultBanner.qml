@@ -141,6 +141,15 @@ Item {
         }
     }
 
+    // The device key was given up for a forgotten password: straight to the restore.
+    Connections {
+        target: banner.model
+        ignoreUnknownSignals: true
+        function onRestoreRequested() {
+            banner.restoring = true
+        }
+    }
+
     // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
     // components below read the view's ids, which the linter's unqualified check is told to allow.)
     // qmllint disable unqualified

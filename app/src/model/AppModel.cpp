@@ -64,7 +64,8 @@ AppModel::AppModel(QObject *parent) : AppModel(Environment{}, parent) {}
 
 AppModel::AppModel(Environment environment, QObject *parent)
     : QObject(parent), environment_(std::move(environment)), settings_(environment_.settingsFile),
-      vault_(environment_.vaultDir ? *environment_.vaultDir : VaultStore::shared().dir),
+      vault_(environment_.vaultDir ? *environment_.vaultDir : VaultStore::shared().dir,
+             environment_.secureElement ? environment_.secureElement : SecureElement::current()),
       notifier_(environment_.notifier)
 {
     registerTypes();

@@ -122,6 +122,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool backupRequired READ backupRequired NOTIFY backupStateChanged)
     Q_PROPERTY(QVariant vaultProblem READ qmlVaultProblem NOTIFY vaultProblemChanged)
     Q_PROPERTY(QString vaultProblemMessage READ vaultProblemMessage NOTIFY vaultProblemChanged)
+    // Why the settings file was not used (the model then runs on defaults and stores nothing);
+    // empty when it was.
+    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
     Q_PROPERTY(QVariant review READ qmlReview WRITE setQmlReview NOTIFY reviewChanged)
     Q_PROPERTY(QVariant depositAddress READ qmlDepositAddress NOTIFY depositAddressChanged)
     Q_PROPERTY(QList<orvanta::Outgoing> outgoing READ outgoing NOTIFY outgoingChanged)
@@ -142,6 +145,9 @@ public:
         QString settingsFile = SettingsStore::defaultFilePath();
         // None: the folder of the application's one vault (VaultStore::shared).
         std::optional<std::filesystem::path> vaultDir;
+        // The secure element that protects the vault's key; null: the one installed for the
+        // process (SecureElement::current) when the model is made.
+        std::shared_ptr<SecureElement> secureElement;
         // The bridge requests' transport; the event stream trusts the same authorities.
         API::Options api;
         std::chrono::milliseconds pollInterval{15'000};
@@ -227,7 +233,13 @@ public:
     // unlockKey succeeded. Never fails.
     Q_INVOKABLE void removeVaultFiles();
     Q_INVOKABLE orvanta::ModelCall restore(const QString &text);
+    // For a forgotten device password: gives up this computer's device key (the vault's files
+    // stay, to be replaced by a restore), marks a wallet's key as one that no longer opens here
+    // and asks the views to open the restore sheet (restoreRequested).
+    Q_INVOKABLE orvanta::ModelCall forgetDeviceKey();
     bool hasWalletFile() const;
+    // Why the settings file was not used; empty when it was.
+    QString settingsProblem() const { return settings_.problem().value_or(QString()); }
     // Whether the secure element can protect a key here (without it, creating and importing a
     // wallet are refused).
     bool secureElementAvailable() const;
@@ -264,6 +276,8 @@ signals:
     void outgoingChanged();
     void withdrawalsChanged();
     void knownDepositStatusChanged();
+    // The restore sheet is wanted (after the device key was given up).
+    void restoreRequested();
 
 private:
     // Tests and benchmarks arrange a state through it.
@@ -395,6 +409,7 @@ private:
     // Runs the vault's blocking `job` on the vault's thread and awaits it; its exception comes
     // back here.
     QCoro::Task<> vaultJob(std::function<void()> job);
+    QCoro::Task<QVariant> forgetDeviceKeyTask();
 
     // Payments (AppModelPayments.cpp).
     QCoro::Task<QVariant> prepareSendTask(QString to, QString amount, QString network);

@@ -58,7 +58,7 @@ bool AppModel::hasWalletFile() const
 
 bool AppModel::secureElementAvailable() const
 {
-    return SecureElement::current()->isAvailable();
+    return vault_.element()->isAvailable();
 }
 
 ModelCall AppModel::createWallet()
@@ -267,6 +267,26 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
     // A restored key counts as backed up.
     confirmBackup();
     coalescedRefresh();
+    co_return QVariant();
+}
+
+ModelCall AppModel::forgetDeviceKey()
+{
+    return call(forgetDeviceKeyTask());
+}
+
+QCoro::Task<QVariant> AppModel::forgetDeviceKeyTask()
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    // After whatever vault job runs (the request that was cancelled for this): the wallet's own
+    // files are not touched, only a restore replaces them.
+    std::function<void()> forget = [element = vault_.element()] { element->forgetDeviceKey(); };
+    co_await vaultJob(std::move(forget));
+    if (life->ended())
+        throwModelGone();
+    if (address_ && hasWalletFile())
+        setVaultProblem(VaultFailure::invalidated);
+    emit restoreRequested();
     co_return QVariant();
 }
 

@@ -127,14 +127,19 @@ Withdrawal readWithdrawal(const json &object)
 template <typename Record, typename Read>
 std::optional<QList<Record>> readList(QByteArrayView bytes, Read read)
 {
+    if (bytes.size() > kMaxListBytes)
+        return std::nullopt;
     const json list = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (list.is_discarded() || !list.is_array())
         return std::nullopt;
     QList<Record> records;
-    records.reserve(qsizetype(list.size()));
+    records.reserve(std::min(qsizetype(list.size()), kMaxListRecords));
     try {
-        for (const json &object : list)
+        for (const json &object : list) {
+            if (records.size() == kMaxListRecords)
+                break;
             records.append(read(object));
+        }
     } catch (const Unreadable &) {
         return std::nullopt;
     }

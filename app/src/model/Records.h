@@ -164,10 +164,17 @@ public:
     QString qmlWif() const { return QString::fromUtf8(wif.data(), qsizetype(wif.size())); }
 };
 
+// At most this many records of a list are stored, the newest first.
+inline constexpr qsizetype kMaxListRecords = 50;
+// A stored list is read only up to this size, far above what kMaxListRecords records take.
+inline constexpr qsizetype kMaxListBytes = 4 * 1024 * 1024;
+
 // The stored forms of the two lists (all the records given; the caller keeps to the limit).
 QByteArray encodeOutgoingList(const QList<Outgoing> &list);
 QByteArray encodeWithdrawalList(const QList<Withdrawal> &list);
-// None when the bytes are not a readable list.
+// The first (newest) kMaxListRecords records of a stored list, as a save would keep them; what
+// follows them is not read. None when the bytes are more than kMaxListBytes or not a readable
+// list.
 std::optional<QList<Outgoing>> decodeOutgoingList(QByteArrayView bytes);
 std::optional<QList<Withdrawal>> decodeWithdrawalList(QByteArrayView bytes);
 

@@ -23,8 +23,8 @@ public:
     using Encode = QByteArray (*)(const QList<Record> &);
     using Decode = std::optional<QList<Record>> (*)(QByteArrayView);
 
-    // At most this many records of a list are stored; memory keeps them all.
-    static constexpr qsizetype kMaxStored = 50;
+    // At most this many records of a list are stored (and read); memory keeps them all.
+    static constexpr qsizetype kMaxStored = kMaxListRecords;
 
     // `prefix` followed by the address (or by nothing without one) is the list's settings key.
     StoredList(QString prefix, Encode encode, Decode decode)

@@ -30,12 +30,17 @@ QString SingleInstance::profileName(const QStringList &profile)
 }
 
 SingleInstance::SingleInstance(const QStringList &profile, const QString &runtimeDir,
-                               QObject *parent)
+                               const QString &dataLock, QObject *parent)
     : QObject(parent), base_(QDir(runtimeDir).filePath(profileName(profile))),
       lock_(base_ + QStringLiteral(".lock"))
 {
-    // Held for the program's life: only a dead owner makes it stale, never its age.
+    // Held for the program's life: only a dead owner makes them stale, never their age.
     lock_.setStaleLockTime(0);
+    if (!dataLock.isEmpty()) {
+        dataLockPath_ = dataLock;
+        dataLock_ = std::make_unique<QLockFile>(dataLock);
+        dataLock_->setStaleLockTime(0);
+    }
 }
 
 SingleInstance::~SingleInstance()
@@ -44,11 +49,22 @@ SingleInstance::~SingleInstance()
         server_->close();
     if (lock_.isLocked())
         lock_.unlock();
+    if (dataLock_ && dataLock_->isLocked())
+        dataLock_->unlock();
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
+    // The data's own lock first: a program of another runtime folder holds it as well.
+    if (dataLock_ && !dataLock_->tryLock(0)) {
+        if (dataLock_->error() == QLockFile::LockFailedError)
+            return Claim::running;
+        error_ = QStringLiteral("cannot create the lock file %1").arg(dataLockPath_);
+        return Claim::failed;
+    }
     if (!lock_.tryLock(0)) {
+        if (dataLock_)
+            dataLock_->unlock();
         if (lock_.error() == QLockFile::LockFailedError)
             return Claim::running;
         error_ = QStringLiteral("cannot create the lock file %1").arg(lockPath());
@@ -63,6 +79,8 @@ SingleInstance::Claim SingleInstance::claim()
             QStringLiteral("cannot listen on %1: %2").arg(socketPath(), server_->errorString());
         server_.reset();
         lock_.unlock();
+        if (dataLock_)
+            dataLock_->unlock();
         return Claim::failed;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {

@@ -4,12 +4,13 @@
 // profile claims it and a later start hands over to it: it asks the first to bring its window to
 // the front, and ends.
 //
-// A profile is named by its folders (the settings file and the vault folder, which the XDG
-// variables place). The claim is a lock file and a local socket named after them in the user's
-// runtime folder. The first program holds the lock for its whole life; a lock left by a program
-// that ended without releasing it (a crash, a kill) is recognised as stale from the process table,
-// and a socket file left behind is replaced once the lock is taken, since no program that listens
-// on it can still be running.
+// A profile is named by its folders (the vault folder, which the XDG data home places: one wallet
+// runs per vault, whatever its config home). The claim is a lock file and a local socket named
+// after them in the user's runtime folder, and, when given, a lock file held beside the data
+// itself, so that programs with different runtime folders exclude each other as well. The first
+// program holds the lock for its whole life; a lock left by a program that ended without releasing
+// it (a crash, a kill) is recognised as stale from the process table, and a socket file left behind
+// is replaced once the lock is taken, since no program that listens on it can still be running.
 //
 // The handover is one line each way: "activate" from the later start, "ok" from the first once it
 // has passed the request on (activationRequested).
@@ -37,10 +38,12 @@ public:
     };
 
     // `profile`: the paths that make up the profile (relative ones are taken from the current
-    // folder). `runtimeDir`: where the lock file and the socket live; it must exist.
+    // folder). `runtimeDir`: where the lock file and the socket live; it must exist. `dataLock`:
+    // a lock file in the profile's own data (its folder must exist), held as well; none when
+    // empty.
     SingleInstance(const QStringList &profile, const QString &runtimeDir,
-                   QObject *parent = nullptr);
-    // Stops listening (removing the socket file), then releases the lock.
+                   const QString &dataLock = {}, QObject *parent = nullptr);
+    // Stops listening (removing the socket file), then releases the locks.
     ~SingleInstance() override;
 
     Claim claim();
@@ -68,6 +71,8 @@ private:
     QString base_;
     QString error_;
     QLockFile lock_;
+    QString dataLockPath_;
+    std::unique_ptr<QLockFile> dataLock_;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+
 namespace orvanta {
 
 PresencePrompt::PresencePrompt(QObject *parent) : QObject(parent) {}
@@ -164,6 +166,44 @@ bool PresencePrompt::sameText(QObject *field, QObject *other) const
 void PresencePrompt::cancel()
 {
     answerShown(Answer{Outcome::cancelled, {}});
+}
+
+bool PresencePrompt::longEnough(QObject *field) const
+{
+    if (!field)
+        return false;
+    QString text = field->property("text").toString();
+    // Characters, not UTF-16 units: the second half of a pair does not count.
+    const auto characters =
+        std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isLowSurrogate(); });
+    const bool enough = characters >= minimumLength();
+    wipeUnshared(text);
+    return enough;
+}
+
+void PresencePrompt::recover()
+{
+    cancel();
+    // The next password asked for belongs to a new device key.
+    if (passwordRejected_) {
+        passwordRejected_ = false;
+        emit passwordRejectedChanged();
+    }
+    emit recoveryRequested();
+}
+
+void PresencePrompt::passwordChecked(bool matched)
+{
+    // From the asking thread; a call still queued when the object goes is dropped with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, matched] {
+            if (passwordRejected_ != !matched) {
+                passwordRejected_ = !matched;
+                emit passwordRejectedChanged();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace orvanta

@@ -32,6 +32,10 @@ class PresencePrompt : public QObject, public UserPresence {
     Q_PROPERTY(bool choosing READ choosing NOTIFY requestChanged)
     // Why the password is asked for, as plain text.
     Q_PROPERTY(QString reason READ reason NOTIFY requestChanged)
+    // The fewest characters of a device password that is chosen.
+    Q_PROPERTY(int minimumLength READ minimumLength CONSTANT)
+    // The last password typed did not match: the dialog offers a way out for a forgotten one.
+    Q_PROPERTY(bool passwordRejected READ passwordRejected NOTIFY passwordRejectedChanged)
 
 public:
     explicit PresencePrompt(QObject *parent = nullptr);
@@ -41,8 +45,11 @@ public:
     bool active() const { return active_; }
     bool choosing() const { return choosing_; }
     QString reason() const { return reason_; }
+    static int minimumLength() { return int(kMinDevicePasswordLength); }
+    bool passwordRejected() const { return passwordRejected_; }
 
     Answer ask(Request request, const std::string &reason) override;
+    void passwordChecked(bool matched) override;
 
     // From the dialog, on the GUI thread.
     Q_INVOKABLE void submit(const QString &password);
@@ -58,6 +65,12 @@ public:
     // Whether two text fields hold the same text, compared without handing either text to the
     // script engine.
     Q_INVOKABLE bool sameText(QObject *field, QObject *other) const;
+    // Whether a text field holds at least minimumLength characters, read the same way.
+    Q_INVOKABLE bool longEnough(QObject *field) const;
+    // For a forgotten device password, once the user has confirmed: cancels the request shown and
+    // asks the application to give up the device key and restore from the backup key
+    // (recoveryRequested).
+    Q_INVOKABLE void recover();
 
     // Answers a waiting request with `failed` and every later one at once, for the end of the
     // application.
@@ -66,6 +79,8 @@ public:
 signals:
     void activeChanged();
     void requestChanged();
+    void passwordRejectedChanged();
+    void recoveryRequested();
 
 private:
     void present(quint64 serial, bool choosing, const QString &reason);
@@ -86,6 +101,7 @@ private:
     bool choosing_ = false;
     QString reason_;
     quint64 shownSerial_ = 0;
+    bool passwordRejected_ = false;
 };
 
 } // namespace orvanta

@@ -6,6 +6,7 @@
 #include "vault/UserPresence.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFiles.h"
+#include "vault/VaultStore.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -91,6 +92,9 @@ struct DeviceApproval final : AuthContext::Approval {
 };
 
 } // namespace
+
+const char *const SoftwareSecureElement::kShortPasswordMessage =
+    "The device password needs at least 8 characters.";
 
 const char *const SoftwareSecureElement::kChoosePasswordReason =
     "Choose a device password. It protects the wallet key on this computer; you will type it "
@@ -280,8 +284,10 @@ SoftwareSecureElement::DeviceKey SoftwareSecureElement::makeDeviceKey()
         refused(presence_code::notInteractive, "The password prompt could not be shown.",
                 "No device password was chosen, so the key could not be protected.");
     }
-    if (answer.password.empty())
-        status(key_status::param, "The device password must not be empty.");
+    // A password chosen now is long enough to hold out against a search of the files; device
+    // keys made before keep opening with theirs.
+    if (characterCount(answer.password) < kMinDevicePasswordLength)
+        status(key_status::param, kShortPasswordMessage);
 
     crypto::P256Key device = crypto::P256Key::generate();
     DeviceKey made;
@@ -351,7 +357,10 @@ SecureBytes SoftwareSecureElement::unlockDeviceKey(const DeviceKey &device, Auth
                            std::uint64_t(1) << device.cost.logN, device.cost.r, device.cost.p, 32);
         scalar = crypto::openGcm(sealKey, device.sealed, device.header);
     }
-    if (!scalar || scalar->size() != crypto::kP256ScalarSize)
+    const bool matched = scalar && scalar->size() == crypto::kP256ScalarSize;
+    if (presence_)
+        presence_->passwordChecked(matched);
+    if (!matched)
         refused(presence_code::authenticationFailed, "The device password didn't match.",
                 "The key was not used: the device password didn't match.");
 
@@ -360,6 +369,25 @@ SecureBytes SoftwareSecureElement::unlockDeviceKey(const DeviceKey &device, Auth
     approval->scalar = *scalar;
     context.setApproval(std::move(approval));
     return std::move(*scalar);
+}
+
+void SoftwareSecureElement::forgetDeviceKey()
+{
+    std::lock_guard lock(createMutex_);
+    if (!files::exists(deviceKeyFile()))
+        return;
+    const std::string stamp = setAsideStamp(std::chrono::system_clock::now());
+    for (int n = 1;; ++n) {
+        const std::string name = "device-key.removed-" + stamp +
+                                 (n == 1 ? std::string() : "-" + std::to_string(n)) + ".bin";
+        try {
+            files::moveNoReplace(deviceKeyFile(), deviceDir_ / name);
+            return;
+        } catch (const PlatformError &e) {
+            if (e.code() != EEXIST || n == 1000)
+                throw;
+        }
+    }
 }
 
 std::unique_ptr<SecureElementKey> SoftwareSecureElement::createKey(const AccessControl &access)

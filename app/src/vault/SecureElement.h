@@ -6,8 +6,9 @@
 //
 // SoftwareSecureElement is the implementation for this desktop: a per-user device key in its own
 // folder, whose private half is sealed under a key derived with scrypt from a device password that
-// the user chooses the first time a key is made; every key's private half is sealed to the device
-// key. The files alone reveal nothing without the password.
+// the user chooses the first time a key is made (at least kMinDevicePasswordLength characters);
+// every key's private half is sealed to the device key. The files alone reveal nothing without the
+// password.
 
 #include "common/SecureBytes.h"
 
@@ -91,6 +92,10 @@ public:
     // Reopens a key from its data representation, bound to `context`, which must outlive it.
     virtual std::unique_ptr<SecureElementKey> openKey(std::span<const std::uint8_t> data,
                                                       AuthContext &context) = 0;
+    // Gives up what protects the keys on this computer, for a user who has forgotten its
+    // password: no key made so far opens any more, and the next key made starts afresh. Raises
+    // PlatformError when that cannot be done.
+    virtual void forgetDeviceKey() = 0;
 
     // The secure element that the vault uses. Until one is installed, a SoftwareSecureElement in
     // its default folder without a way to ask the user. The installed element is only ever read
@@ -117,6 +122,8 @@ class SoftwareSecureElement final : public SecureElement,
 public:
     // The text shown when the user chooses the device password.
     static const char *const kChoosePasswordReason;
+    // The refusal of a chosen password shorter than kMinDevicePasswordLength.
+    static const char *const kShortPasswordMessage;
 
     // What a device key file holds.
     struct DeviceKeyFile {
@@ -163,6 +170,10 @@ public:
     std::unique_ptr<SecureElementKey> createKey(const AccessControl &access) override;
     std::unique_ptr<SecureElementKey> openKey(std::span<const std::uint8_t> data,
                                               AuthContext &context) override;
+    // Sets the device key file aside as "device-key.removed-<UTC stamp>.bin" in its folder (never
+    // deleted: with the password remembered after all, it can be moved back); the next key made
+    // asks for a new device password.
+    void forgetDeviceKey() override;
 
 private:
     friend class SoftwareKey;

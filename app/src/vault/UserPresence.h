@@ -31,7 +31,23 @@ public:
 
     // Blocks until the user has answered. Safe to call from any thread that may block.
     virtual Answer ask(Request request, const std::string &reason) = 0;
+
+    // Told, from the asking thread, whether the password of the last confirmation matched, so
+    // that the next prompt after a wrong one can offer a way out.
+    virtual void passwordChecked(bool matched) { static_cast<void>(matched); }
 };
+
+// A device password that is chosen has at least this many characters. Device keys made before
+// keep opening with their own.
+inline constexpr std::size_t kMinDevicePasswordLength = 8;
+
+// The characters (Unicode code points) of a UTF-8 text.
+inline std::size_t characterCount(std::string_view utf8)
+{
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 // A password in wiping storage. The storage is always on the heap, where the allocator wipes it: a
 // short text would otherwise sit in the string object itself.

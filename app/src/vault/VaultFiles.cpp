@@ -293,6 +293,36 @@ FolderLock::~FolderLock()
     ::close(fd_);
 }
 
+TryFileLock::TryFileLock(const fs::path &file)
+{
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                 0600);
+    if (fd_ < 0)
+        fail("lock", file, errno == ELOOP ? EINVAL : errno);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fail("lock", file, EINVAL);
+    }
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int err = errno;
+        if (err == EWOULDBLOCK)
+            return;
+        ::close(fd_);
+        fd_ = -1;
+        fail("lock", file, err);
+    }
+    locked_ = true;
+}
+
+TryFileLock::~TryFileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 bool setMode(const fs::path &path, unsigned mode) noexcept
 {
     return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;

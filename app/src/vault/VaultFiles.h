@@ -60,6 +60,24 @@ private:
     int fd_ = -1;
 };
 
+// An exclusive lock on a file of its own (flock), taken only when it is free, between threads and
+// processes alike, and held until destroyed. The file is made with mode 0600 when missing and is
+// never followed as a link; it stays when the lock goes. Raises when the file cannot be opened.
+class TryFileLock {
+public:
+    explicit TryFileLock(const std::filesystem::path &file);
+    ~TryFileLock();
+    TryFileLock(const TryFileLock &) = delete;
+    TryFileLock &operator=(const TryFileLock &) = delete;
+
+    // Whether this object holds the lock (false: someone else held it).
+    bool locked() const noexcept { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
 // For tests: called before and after every write, move, replace and delete made through these
 // functions. A hook that throws makes that operation fail with its exception: thrown at `before`,
 // nothing happened; thrown at `after`, the operation took effect and then reported a failure.

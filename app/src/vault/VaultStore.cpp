@@ -4,6 +4,7 @@
 #include "vault/SecureElement.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFiles.h"
+#include "vault/VaultNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,20 +22,13 @@ namespace orvanta {
 namespace fs = std::filesystem;
 using crypto::Bytes;
 using crypto::ByteView;
+using namespace vaultnames;
 
 namespace {
 
-constexpr std::size_t kSecretSize = 32;
-// Far above any real vault file; a larger file is not one of ours.
-constexpr std::size_t kMaxFileSize = 64 * 1024;
 constexpr std::string_view kMarkerContent = "userPresence\n";
 // Suffixes tried for the copies of one second before a set-aside gives up.
 constexpr int kMaxSetAsideSuffix = 1000;
-constexpr std::string_view kRecordHeader = "orvanta-vault-replacement 1";
-constexpr std::size_t kMaxRecordSize = 4096;
-constexpr std::size_t kMaxNameSize = 255;
-constexpr std::array<const char *, 3> kVaultFiles = {VaultStore::kWalletKey,
-                                                     VaultStore::kEnclaveWrap, VaultStore::kMarker};
 
 ByteView saltBytes()
 {
@@ -51,53 +45,6 @@ bool isError(const std::exception_ptr &value) noexcept
         return false;
     }
 }
-
-// The vault name a set-aside copy goes back to, or none.
-const char *vaultNameOf(const fs::path &copy)
-{
-    const std::string name = copy.filename().string();
-    if (name.starts_with("wallet-key."))
-        return VaultStore::kWalletKey;
-    if (name.starts_with("enclave-wrap."))
-        return VaultStore::kEnclaveWrap;
-    if (name.starts_with("vault-v2."))
-        return VaultStore::kMarker;
-    return nullptr;
-}
-
-// Whether `copy` is named as a set-aside copy of the vault file `name` is: the name without its
-// extension, ".", a tag and stamp of plain characters (not "new"), "." and the extension.
-bool isCopyName(const char *name, std::string_view copy)
-{
-    const fs::path vaultName(name);
-    const std::string head = vaultName.stem().string() + ".";
-    const std::string extension = vaultName.extension().string();
-    const std::string tail = extension.empty() ? ".bin" : extension;
-    if (copy.size() > kMaxNameSize || copy.size() <= head.size() + tail.size() ||
-        !copy.starts_with(head) || !copy.ends_with(tail))
-        return false;
-    const std::string_view middle =
-        copy.substr(head.size(), copy.size() - head.size() - tail.size());
-    return middle != "new" && std::all_of(middle.begin(), middle.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '-' || c == '_';
-           });
-}
-
-const VaultStore::ReplacementRecord::Entry *entryOf(const VaultStore::ReplacementRecord &record,
-                                                    const char *name)
-{
-    for (const auto &entry : record.entries)
-        if (std::string_view(entry.name) == name)
-            return &entry;
-    return nullptr;
-}
-
-// A vault file and the ".new" file that replaces it.
-constexpr std::array<std::pair<const char *, const char *>, 2> kNewPairs = {{
-    {VaultStore::kEnclaveWrap, VaultStore::kNewEnclaveWrap},
-    {VaultStore::kWalletKey, VaultStore::kNewWalletKey},
-}};
 
 } // namespace
 
@@ -180,15 +127,20 @@ std::string setAsideStamp(VaultTime time)
 const VaultStore &VaultStore::shared()
 {
     static const VaultStore store = [] {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty())
-            base = QDir::homePath();
-        VaultStore made(fs::path(QFile::encodeName(base).toStdString()) / "Orvanta Wallet");
+        VaultStore made(defaultDir());
         made.ensureDir();
         made.recoverQuietly();
         return made;
     }();
     return store;
+}
+
+fs::path VaultStore::defaultDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return fs::path(QFile::encodeName(base).toStdString()) / "Orvanta Wallet";
 }
 
 void VaultStore::ensureDir() const noexcept
@@ -275,7 +227,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
 
     std::unique_ptr<SecureElementKey> enclave;
     try {
-        enclave = SecureElement::current()->openKey(blob, context);
+        enclave = element_->openKey(blob, context);
     } catch (...) {
         throw VaultFailure::fromError(std::current_exception());
     }
@@ -300,7 +252,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
 
 void VaultStore::save(std::string_view hex) const
 {
-    auto element = SecureElement::current();
+    const auto &element = element_;
     if (!element->isAvailable())
         throw VaultError(kNoSecureElementMessage);
     // The secret's buffer wipes itself however this ends.
@@ -358,271 +310,6 @@ SecureString VaultStore::load(std::string_view reason) const
         }
     }
     return hexString(secret);
-}
-
-void VaultStore::restore(std::string_view hex, std::string_view reason) const
-{
-    if (!SecureElement::current()->isAvailable())
-        throw VaultError(kNoSecureElementMessage);
-    std::optional<SecureBytes> secret = dataFromHex(hex);
-    if (!secret || secret->size() != kSecretSize)
-        throw VaultError(kInvalidKeyMessage);
-    AuthContext context{std::string(reason)};
-    replaceVault(
-        kTagUnusable, [&] { writeNewFiles(*secret); },
-        [&] { return verifyNewFiles(context, *secret); }, std::chrono::system_clock::now());
-}
-
-void VaultStore::migrate(std::string_view tag, VaultTime time, std::span<const std::uint8_t> secret,
-                         AuthContext &context) const
-{
-    replaceVault(
-        tag, [&] { writeNewFiles(secret); }, [&] { return verifyNewFiles(context, secret); }, time);
-}
-
-void VaultStore::writeNewFiles(std::span<const std::uint8_t> secret) const
-{
-    auto element = SecureElement::current();
-    auto access = element->makeAccessControl(kAccessPrivateKeyUsage | kAccessUserPresence);
-    if (!access)
-        throw VaultError(kCannotProtectMessage);
-    auto key = element->createKey(*access);
-    writeVaultFile(kNewEnclaveWrap, key->dataRepresentation());
-    writeVaultFile(kNewWalletKey, wrap(secret, key->publicKey()));
-}
-
-bool VaultStore::verifyNewFiles(AuthContext &context, std::span<const std::uint8_t> secret) const
-{
-    SecureBytes unwrapped = unwrap(file(kNewWalletKey), file(kNewEnclaveWrap), context);
-    return unwrapped.size() == secret.size() &&
-           CRYPTO_memcmp(unwrapped.data(), secret.data(), secret.size()) == 0;
-}
-
-void VaultStore::replaceVault(std::string_view tag, const std::function<void()> &writer,
-                              const std::function<bool()> &check, VaultTime time) const
-{
-    ensureDir();
-    {
-        const files::FolderLock lock(dir);
-        finishReplacementLocked();
-        // Left by an attempt that never began to swap: the vault itself is whole.
-        deleteQuietly(kNewWalletKey);
-        deleteQuietly(kNewEnclaveWrap);
-    }
-    // Writing may ask the user to choose the device password, and the check asks the user:
-    // neither holds the lock.
-    try {
-        writer();
-        if (!files::exists(file(kNewWalletKey)) || !files::exists(file(kNewEnclaveWrap)))
-            throw VaultError(kNewFilesMissingMessage);
-        if (!check())
-            throw VaultError(kNewVaultDiffersMessage);
-    } catch (...) {
-        deleteQuietly(kNewWalletKey);
-        deleteQuietly(kNewEnclaveWrap);
-        throw;
-    }
-
-    const files::FolderLock lock(dir);
-    ReplacementRecord record;
-    try {
-        record.entries = planSetAside(tag, time);
-    } catch (...) {
-        deleteQuietly(kNewWalletKey);
-        deleteQuietly(kNewEnclaveWrap);
-        throw;
-    }
-    try {
-        // From here on the next use of the vault can complete this replacement or take it back,
-        // whenever the process ends.
-        writeVaultFile(kReplacementRecord, record.serialize());
-        for (const auto &entry : record.entries) {
-            files::moveNoReplace(file(entry.name), dir / entry.copy);
-            files::setMode(dir / entry.copy, 0600);
-        }
-        for (const auto &[name, newName] : kNewPairs)
-            files::moveNoReplace(file(newName), file(name));
-        writeMarker();
-        files::remove(file(kReplacementRecord));
-    } catch (...) {
-        // Back to the old vault. Recorded first, so that an end in the middle goes back as well.
-        record.rollingBack = true;
-        try {
-            writeVaultFile(kReplacementRecord, record.serialize());
-        } catch (...) {
-        }
-        try {
-            rollBackReplacement(record);
-        } catch (...) {
-            // The record stays; the next use of the vault finishes going back.
-        }
-        throw;
-    }
-}
-
-void VaultStore::finishReplacement() const
-{
-    if (!files::exists(file(kReplacementRecord)))
-        return;
-    const files::FolderLock lock(dir);
-    finishReplacementLocked();
-}
-
-void VaultStore::recoverQuietly() const noexcept
-{
-    try {
-        finishReplacement();
-    } catch (...) {
-        // What the folder holds decides what the caller sees; the next use tries again.
-    }
-}
-
-void VaultStore::finishReplacementLocked() const
-{
-    const fs::path path = file(kReplacementRecord);
-    if (!files::exists(path))
-        return;
-    std::optional<ReplacementRecord> record;
-    try {
-        record = ReplacementRecord::parse(files::read(path, kMaxRecordSize));
-    } catch (...) {
-    }
-    if (!record)
-        return; // not a record of ours: nothing is moved on its word
-
-    const bool newComplete = newPairComplete(*record);
-    const bool oldComplete = oldVaultComplete(*record);
-    if (newComplete && (!record->rollingBack || !oldComplete))
-        completeReplacement(*record);
-    else if (oldComplete)
-        rollBackReplacement(*record);
-    else
-        // Files have gone that neither vault can do without; the copies stay, the record goes.
-        files::remove(path);
-}
-
-bool VaultStore::newPairComplete(const ReplacementRecord &record) const
-{
-    for (const auto &[name, newName] : kNewPairs) {
-        if (files::exists(file(newName)))
-            continue;
-        if (!files::exists(file(name)))
-            return false;
-        // Under its vault name: the new file once the old one is set aside, or when there was
-        // none; the old one while its copy is absent (or is the same file, a move cut short).
-        if (const auto *entry = entryOf(record, name);
-            entry &&
-            (!files::exists(dir / entry->copy) || files::sameFile(file(name), dir / entry->copy)))
-            return false;
-    }
-    return true;
-}
-
-bool VaultStore::oldVaultComplete(const ReplacementRecord &record) const
-{
-    // An old file is under its copy's name or still under its own.
-    return std::all_of(record.entries.begin(), record.entries.end(), [&](const auto &entry) {
-        return files::exists(dir / entry.copy) || files::exists(file(entry.name));
-    });
-}
-
-void VaultStore::completeReplacement(const ReplacementRecord &record) const
-{
-    for (const auto &entry : record.entries) {
-        const fs::path name = file(entry.name);
-        const fs::path copy = dir / entry.copy;
-        if (!files::exists(name))
-            continue;
-        if (!files::exists(copy)) {
-            files::moveNoReplace(name, copy);
-            files::setMode(copy, 0600);
-        } else if (files::sameFile(name, copy)) {
-            files::remove(name);
-        }
-    }
-    for (const auto &[name, newName] : kNewPairs) {
-        if (!files::exists(file(newName)))
-            continue;
-        if (files::sameFile(file(name), file(newName)))
-            files::remove(file(newName));
-        else
-            files::moveNoReplace(file(newName), file(name));
-    }
-    writeMarker();
-    files::remove(file(kReplacementRecord));
-}
-
-void VaultStore::rollBackReplacement(const ReplacementRecord &record) const
-{
-    // Each old file returns over whatever holds its name, in one step.
-    for (const auto &entry : record.entries) {
-        const fs::path name = file(entry.name);
-        const fs::path copy = dir / entry.copy;
-        if (!files::exists(copy))
-            continue;
-        if (files::sameFile(name, copy))
-            files::remove(copy);
-        else
-            files::replace(copy, name);
-    }
-    // Only then go the new files that had no old one, and the new pair.
-    for (const char *name : kVaultFiles)
-        if (!entryOf(record, name) && files::exists(file(name)))
-            files::remove(file(name));
-    for (const auto &[name, newName] : kNewPairs)
-        if (files::exists(file(newName)))
-            files::remove(file(newName));
-    if (files::exists(file(kReplacementRecord)))
-        files::remove(file(kReplacementRecord));
-}
-
-std::vector<std::uint8_t> VaultStore::ReplacementRecord::serialize() const
-{
-    std::string text =
-        std::string(kRecordHeader) + "\n" + (rollingBack ? "back" : "forward") + "\n";
-    for (const Entry &entry : entries)
-        text += std::string(entry.name) + " " + entry.copy + "\n";
-    return {text.begin(), text.end()};
-}
-
-std::optional<VaultStore::ReplacementRecord>
-VaultStore::ReplacementRecord::parse(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() > kMaxRecordSize)
-        return std::nullopt;
-    std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    if (lines.size() < 2 || lines.size() > 2 + kVaultFiles.size() || lines[0] != kRecordHeader)
-        return std::nullopt;
-
-    ReplacementRecord record;
-    if (lines[1] == "back")
-        record.rollingBack = true;
-    else if (lines[1] != "forward")
-        return std::nullopt;
-    std::size_t next = 0; // entries come in the order of kVaultFiles, each once
-    for (std::size_t i = 2; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos)
-            return std::nullopt;
-        const std::string_view name = line.substr(0, space);
-        const std::string_view copy = line.substr(space + 1);
-        while (next < kVaultFiles.size() && name != kVaultFiles[next])
-            ++next;
-        if (next == kVaultFiles.size() || !isCopyName(kVaultFiles[next], copy))
-            return std::nullopt;
-        record.entries.push_back({kVaultFiles[next], std::string(copy)});
-        ++next;
-    }
-    return record;
 }
 
 std::vector<fs::path> VaultStore::setAside(std::string_view tag, VaultTime time) const

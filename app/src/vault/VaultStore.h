@@ -11,10 +11,11 @@
 //   "vault-v2"          the marker "userPresence\n": the key was made with the current access
 //                       control; a vault without it is migrated by its first unlock
 // A replacement writes "wallet-key.new.bin" and "enclave-wrap.new.bin" first, verifies them, then
-// swaps them in; replaced files stay as set-aside copies named by tag and UTC time stamp. From
-// before its first move until it is done, a replacement keeps a record in "replacement.journal",
-// so that the next use of the vault completes it, or takes it back, when the process ended in the
-// middle (finishReplacement).
+// swaps them in (only those very files: one replacement runs at a time, holding a lock on
+// "replacement.lock" throughout, and another is refused at once); replaced files stay as set-aside
+// copies named by tag and UTC time stamp. From before its first move until it is done, a
+// replacement keeps a record in "replacement.journal", so that the next use of the vault completes
+// it, or takes it back, when the process ended in the middle (finishReplacement).
 //
 // Every operation is synchronous and runs on the caller's thread. load and restore block while the
 // user is asked, so the application runs them off the GUI thread. Whatever moves or writes vault
@@ -23,6 +24,8 @@
 
 #include "common/Hex.h"
 #include "common/SecureBytes.h"
+
+#include "vault/SecureElement.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,8 +40,6 @@
 #include <vector>
 
 namespace orvanta {
-
-class AuthContext;
 
 // Why an unlock did not give the key back.
 class VaultFailure : public std::exception {
@@ -81,6 +82,10 @@ inline constexpr const char *kCannotProtectMessage = "could not protect the key"
 inline constexpr const char *kNewFilesMissingMessage = "the new vault files weren't written";
 inline constexpr const char *kNewVaultDiffersMessage =
     "the new vault didn't give back the same wallet";
+inline constexpr const char *kNewFilesChangedMessage =
+    "the new vault files changed before they were moved in";
+inline constexpr const char *kReplacementBusyMessage =
+    "Another restore of this wallet is under way. Try again once it has finished.";
 
 // The HKDF salt of every wrap and unwrap. Fixed for as long as existing vault files must open.
 inline constexpr std::string_view kVaultSalt = "org.orvanta.wallet.vault-salt";
@@ -99,6 +104,8 @@ public:
     static constexpr const char *kNewWalletKey = "wallet-key.new.bin";
     static constexpr const char *kNewEnclaveWrap = "enclave-wrap.new.bin";
     static constexpr const char *kReplacementRecord = "replacement.journal";
+    // Held (flock) by the replacement under way, for as long as it runs.
+    static constexpr const char *kReplacementLock = "replacement.lock";
 
     // Tags of set-aside copies.
     static constexpr const char *kTagStale = "stale";
@@ -135,11 +142,21 @@ public:
     // The vault folder.
     std::filesystem::path dir;
 
-    explicit VaultStore(std::filesystem::path folder) : dir(std::move(folder)) {}
+    // A vault in `folder` whose keys are made and used by `element` (by default the one installed
+    // for the process at this moment).
+    explicit VaultStore(std::filesystem::path folder,
+                        std::shared_ptr<SecureElement> element = SecureElement::current())
+        : dir(std::move(folder)), element_(std::move(element))
+    {
+    }
+
+    const std::shared_ptr<SecureElement> &element() const noexcept { return element_; }
 
     // The one vault of the application: "Orvanta Wallet" in the XDG data home (the home folder when
     // there is none), its folder created on first use. Safe to call from any thread.
     static const VaultStore &shared();
+    // The folder of the shared vault, computed without touching it.
+    static std::filesystem::path defaultDir();
 
     std::filesystem::path file(const char *name) const { return dir / name; }
 
@@ -196,6 +213,8 @@ public:
                        const std::filesystem::path &enclaveFile, AuthContext &context) const;
 
 private:
+    std::shared_ptr<SecureElement> element_;
+
     std::vector<ReplacementRecord::Entry> planSetAside(std::string_view tag, VaultTime time) const;
     void finishReplacementLocked() const;
     void recoverQuietly() const noexcept;

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
 using namespace modeltest;
 
 namespace {
@@ -46,6 +48,39 @@ TEST_F(ModelState, StartsFromNoSettingsAtAll)
     EXPECT_TRUE(model.withdrawals().isEmpty());
     EXPECT_FALSE(model.info());
     EXPECT_FALSE(model.streaming());
+}
+
+// A settings file that would block or flood the start: the model starts at once on defaults,
+// says why, and stores nothing there (so no payment leaves without its record).
+TEST_F(ModelState, ASettingsFileThatIsAFifoStartsOnDefaultsAndSaysWhy)
+{
+    std::filesystem::create_directories(tmp.path() / "config");
+    ASSERT_EQ(::mkfifo(settingsFile().toLocal8Bit().constData(), 0600), 0);
+    AppModel &model = makeModel(false);
+    EXPECT_EQ(model.server(), AppModel::defaultServer());
+    EXPECT_FALSE(model.address());
+    EXPECT_TRUE(model.settingsProblem().contains(settingsFile()))
+        << model.settingsProblem().toStdString();
+    EXPECT_EQ(model.property("settingsProblem").toString(), model.settingsProblem());
+    struct stat st {};
+    ASSERT_EQ(::lstat(settingsFile().toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A list of many more records than a save keeps (an older or a foreign writer): the newest ones
+// that a save would have kept are shown.
+TEST_F(ModelState, AStoredListOfManyRecordsShowsTheNewestASaveKeeps)
+{
+    QList<Outgoing> many;
+    for (int i = 0; i < 3 * AppModel::kMaxStoredRecords; ++i)
+        many.append(outgoingRecord(QString::number(i).rightJustified(64, QLatin1Char('0')),
+                                   Network::orvanta, 1000.0 - i));
+    presetSetting("outgoing.", encodeOutgoingList(many));
+    AppModel &model = makeModel(false);
+    EXPECT_TRUE(model.settingsProblem().isEmpty());
+    ASSERT_EQ(model.outgoing().size(), AppModel::kMaxStoredRecords);
+    EXPECT_EQ(model.outgoing().front().txid, many.front().txid);
+    EXPECT_EQ(model.outgoing().back().txid, many[AppModel::kMaxStoredRecords - 1].txid);
 }
 
 TEST_F(ModelState, AServerSettingThatIsNoUrlLeavesTheDefault)

@@ -186,3 +186,41 @@ TEST(PaymentTexts, Titles)
         EXPECT_EQ(p.title(), QString::fromUtf8(c.title));
     }
 }
+
+// A stored list is read as a save would have kept it: the newest records (the first) up to the
+// limit, without looking at what follows them; a list far larger than any save writes is not
+// read at all.
+TEST(StoredLists, ReadingStopsWhereASaveWouldHaveStopped)
+{
+    const auto outgoingList = [](int count, const QByteArray &after) {
+        QByteArray json = "[";
+        for (int i = 0; i < count; ++i) {
+            json += QByteArray(i ? "," : "") + R"({"txid":"t)" + QByteArray::number(i) +
+                    R"(","network":"orvanta","kind":"send","to":"D","amount":1,"change":0,)"
+                    R"("spent":["t:0"],"time":)" +
+                    QByteArray::number(1000 - i) + "}";
+        }
+        return json + after + "]";
+    };
+
+    const auto read = decodeOutgoingList(outgoingList(200, R"(,{"not":"a record"})"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), kMaxListRecords);
+    EXPECT_EQ(read->front().txid, "t0");
+    EXPECT_EQ(read->back().txid, "t" + QString::number(kMaxListRecords - 1));
+    EXPECT_EQ(AppModel::kMaxStoredRecords, kMaxListRecords) << "reads keep what saves keep";
+
+    const auto few = decodeOutgoingList(outgoingList(3, ""));
+    ASSERT_TRUE(few);
+    EXPECT_EQ(few->size(), 3);
+
+    // One record whose spent outpoints alone are more than any list the wallet stores.
+    QByteArray huge = R"([{"txid":"t","network":"orvanta","kind":"send","to":"D","amount":1,)"
+                      R"("change":0,"time":1,"spent":[)";
+    const QByteArray outpoint = "\"" + kTxid.toLatin1() + ":0\"";
+    while (huge.size() <= kMaxListBytes)
+        huge += outpoint + ",";
+    huge += outpoint + "]}]";
+    EXPECT_FALSE(decodeOutgoingList(huge));
+    EXPECT_FALSE(decodeWithdrawalList(QByteArray(kMaxListBytes + 1, ' ') + "[]"));
+}

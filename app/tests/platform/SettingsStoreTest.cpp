@@ -1,5 +1,6 @@
 // The settings file: what each kind of value reads back as, the file's keys and stored forms, the
-// default place under the XDG config home, and writes that fail and then succeed again.
+// default place under the XDG config home, writes that fail and then succeed again, its private
+// modes, and what is at its name when that is not a regular file.
 #include "platform/SettingsStore.h"
 #include "support/Printing.h"
 
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 using namespace orvanta;
 
@@ -91,4 +96,132 @@ TEST_F(Settings, AFailedWriteIsReportedAndALaterOneSucceeds)
     QSettings plain(file(), QSettings::IniFormat);
     EXPECT_EQ(plain.value("outgoing.DAddress1").toByteArray(), QByteArray("[1]"));
     EXPECT_EQ(plain.value("withdrawals.DAddress1").toByteArray(), QByteArray("[2]"));
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Sets the process's umask for as long as it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+} // namespace
+
+TEST_F(Settings, TheFolderAndTheFileArePrivateThroughEveryRewrite)
+{
+    const Umask permissive(022);
+    const QString folder = dir.path() + "/config";
+    {
+        SettingsStore store(file());
+        store.setText("address", "DAddress1");
+        ASSERT_TRUE(store.sync());
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(file()), 0600u);
+        // A rewrite replaces the file with a new one.
+        store.setData("outgoing.DAddress1", "[]");
+        ASSERT_TRUE(store.sync());
+        EXPECT_EQ(modeOf(file()), 0600u);
+    }
+
+    // A folder and a file that an earlier version left open to others are narrowed when read.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), 0644), 0);
+    SettingsStore store(file());
+    EXPECT_EQ(store.text("address"), QString("DAddress1"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file()), 0600u);
+}
+
+// Whatever is at the settings file's name that is not a regular file of a sane size is neither
+// read (a FIFO would block the start for good) nor written: the store starts on defaults, says
+// why, and leaves the thing exactly as it found it.
+TEST_F(Settings, AnythingButARegularFileIsLeftAloneAndReported)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path, const QString &other)> make;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"fifo",
+         [](const QString &path, const QString &) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         "is not an ordinary file"},
+        {"folder", [](const QString &path, const QString &) { ASSERT_TRUE(QDir().mkpath(path)); },
+         "is a folder"},
+        {"link to a settings file",
+         [](const QString &path, const QString &other) {
+             QSettings target(other, QSettings::IniFormat);
+             target.setValue("address", "DElsewhere");
+             target.sync();
+             ASSERT_TRUE(QFile::link(other, path));
+         },
+         "is a link"},
+        {"oversized file",
+         [](const QString &path, const QString &) {
+             QFile big(path);
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+             big.write("[General]\naddress=DAddress1\n");
+             ASSERT_TRUE(big.resize(SettingsStore::kMaxFileSize + 1));
+         },
+         "far larger"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString path = home.path() + "/Orvanta Wallet/settings.conf";
+        const QString other = home.path() + "/elsewhere.conf";
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/Orvanta Wallet"));
+        c.make(path, other);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+        const QByteArray otherBefore = [&] {
+            QFile f(other);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        SettingsStore store(path);
+        ASSERT_TRUE(store.problem());
+        EXPECT_TRUE(store.problem()->contains(path)) << store.problem()->toStdString();
+        EXPECT_TRUE(store.problem()->contains(QString::fromLatin1(c.says)))
+            << store.problem()->toStdString();
+        EXPECT_FALSE(store.text("address")) << "defaults, not what is behind the name";
+
+        // Changes live in memory and are never stored there.
+        store.setText("server", "https://bridge.example/");
+        EXPECT_EQ(store.text("server"), QString("https://bridge.example/"));
+        EXPECT_FALSE(store.sync());
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QFile f(other);
+        EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), otherBefore);
+    }
+}
+
+TEST_F(Settings, AMissingFileIsNoProblem)
+{
+    SettingsStore store(file());
+    EXPECT_FALSE(store.problem());
+    EXPECT_FALSE(store.text("address"));
 }

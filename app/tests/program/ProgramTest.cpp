@@ -8,6 +8,19 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace orvanta::testing {
@@ -156,6 +169,166 @@ TEST_F(ProgramTest, ASecondStartHandsOverToTheFirstAndEnds)
     EXPECT_TRUE(second->exitedWith(0)) << second->output().toStdString();
     EXPECT_TRUE(second->output().contains(QStringLiteral("already running")));
     EXPECT_EQ(first->process().state(), QProcess::Running) << first->output().toStdString();
+}
+
+// One wallet per vault folder: a start with the same data home hands over (or, without a runtime
+// folder in common, ends) whatever its config home, so two programs never replace one vault's
+// files each under its own window.
+TEST_F(ProgramTest, OneWalletRunsPerVaultFolderWhateverTheConfigHome)
+{
+    auto first = startWallet(trusting());
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << first->output().toStdString();
+
+    QTemporaryDir elsewhere;
+    struct Case {
+        const char *name;
+        bool ownRuntime;
+        int exitCode;
+    };
+    for (const Case c : {Case{"another config home", false, 0},
+                         Case{"another config home and runtime folder", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = profile_.environment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), elsewhere.filePath("config"));
+        if (c.ownRuntime) {
+            QDir(elsewhere.path()).mkpath(QStringLiteral("runtime"));
+            QFile::setPermissions(elsewhere.filePath("runtime"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.filePath("runtime"));
+        }
+        Program second;
+        second.start(walletProgram(), trusting(), environment, QDir::rootPath());
+        ASSERT_TRUE(second.waitForExit(30s)) << second.output().toStdString();
+        EXPECT_TRUE(second.exitedWith(c.exitCode)) << second.output().toStdString();
+        EXPECT_EQ(first->process().state(), QProcess::Running) << first->output().toStdString();
+    }
+}
+
+// SIGTERM ends the program at every stage of its start, also before its event loop runs: here
+// its start waits on the vault folder's lock (held by this test, as another program finishing a
+// replacement would), where a handler that needs the event loop would never run.
+TEST_F(ProgramTest, EndsOnTerminationWhileItsStartWaits)
+{
+    const QString vault = profile_.root() + "/data/Orvanta Wallet";
+    ASSERT_TRUE(QDir().mkpath(vault));
+    {
+        QFile record(vault + "/replacement.journal");
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("orvanta-vault-replacement 1\nforward\n");
+    }
+    const int folder = ::open(QFile::encodeName(vault).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+
+    auto wallet = startWallet(trusting());
+    ASSERT_TRUE(wallet->process().waitForStarted(30000));
+    // Waits until the program is itself waiting for the lock (the kernel lists it as blocked).
+    const QString waiting =
+        QStringLiteral("-> FLOCK  ADVISORY  WRITE %1 ").arg(wallet->process().processId());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile locks(QStringLiteral("/proc/locks"));
+            return locks.open(QIODevice::ReadOnly) && locks.readAll().contains(waiting.toLatin1());
+        },
+        60000))
+        << wallet->output().toStdString();
+
+    wallet->signal(SIGTERM);
+    const bool ended = wallet->waitForExit(30s);
+    ::close(folder);
+    ASSERT_TRUE(ended) << "the program did not end while its start waited";
+    EXPECT_EQ(wallet->process().exitStatus(), QProcess::CrashExit);
+}
+
+namespace {
+
+// Makes the calling process an ordinary one of its user, as a same-user attacker is: no
+// capability (root's CAP_SYS_PTRACE would trace anything), and none regained by an exec as root.
+// For a child between fork and exec: system calls only. Returns whether it has none now.
+bool becomeOrdinary()
+{
+    // Needs CAP_SETPCAP, which an ordinary user lacks anyway (and then gets nothing at exec).
+    ::prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[2] = {};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
+
+// What another process of the same user gets of the process `pid`: a child that becomes ordinary
+// first, then tries to attach to it and to read its memory through /proc. Answers
+// "attach <errno> mem <errno>", 0 where it succeeded. Only system calls run in the child.
+QString whatAnotherProcessGets(qint64 pid)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return QStringLiteral("no pipe");
+    char memPath[64];
+    std::snprintf(memPath, sizeof memPath, "/proc/%lld/mem", static_cast<long long>(pid));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        int result[2] = {-1, -1};
+        if (becomeOrdinary()) {
+            result[0] = ::ptrace(PTRACE_ATTACH, pid_t(pid), nullptr, nullptr) == 0 ? 0 : errno;
+            if (result[0] == 0)
+                ::ptrace(PTRACE_DETACH, pid_t(pid), nullptr, nullptr);
+            const int mem = ::open(memPath, O_RDONLY);
+            result[1] = mem >= 0 ? 0 : errno;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipe[1], result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    int result[2] = {-1, -1};
+    const bool read = child > 0 && ::read(pipe[0], result, sizeof result) == sizeof result;
+    ::close(pipe[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (!read || result[0] < 0)
+        return QStringLiteral("the child could not drop its capabilities");
+    return QStringLiteral("attach %1 mem %2").arg(result[0]).arg(result[1]);
+}
+
+// The process's core-file limit as /proc shows it: "soft hard".
+QString coreLimitOf(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : limits.readAll().split('\n'))
+        if (line.startsWith("Max core file size"))
+            return QString::fromLatin1(line.mid(26).simplified()).section(' ', 0, 1);
+    return {};
+}
+
+} // namespace
+
+// The running wallet keeps its memory to itself: another process of the same user can neither
+// attach to it nor read its memory, and a crash writes no core file. Both run as ordinary
+// processes of one user (as root, the tester's own capabilities would decide).
+TEST_F(ProgramTest, NoOtherProcessReadsTheWalletsMemory)
+{
+    // The check itself: an ordinary process of the same user that is dumpable can be read, unless
+    // Yama keeps every process from tracing all but its descendants.
+    QFile yama(QStringLiteral("/proc/sys/kernel/yama/ptrace_scope"));
+    if (!yama.open(QIODevice::ReadOnly) || yama.readAll().trimmed() == "0") {
+        Program plain;
+        plain.process().setChildProcessModifier([] { becomeOrdinary(); });
+        plain.start(QStringLiteral("sleep"), {QStringLiteral("60")},
+                    QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(plain.process().waitForStarted(30000));
+        EXPECT_EQ(whatAnotherProcessGets(plain.process().processId()).toStdString(),
+                  "attach 0 mem 0");
+    }
+
+    Program wallet;
+    wallet.process().setChildProcessModifier([] { becomeOrdinary(); });
+    wallet.start(walletProgram(), trusting(), profile_.environment(), QDir::rootPath());
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << wallet.output().toStdString();
+    const QString got = whatAnotherProcessGets(wallet.process().processId());
+    EXPECT_EQ(got.toStdString(),
+              QStringLiteral("attach %1 mem %2").arg(EPERM).arg(EACCES).toStdString());
+    EXPECT_EQ(coreLimitOf(wallet.process().processId()).toStdString(), "0 0");
 }
 
 TEST_F(ProgramTest, EndsOnTerminationReleasingTheProfile)

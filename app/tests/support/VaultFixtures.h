@@ -158,13 +158,14 @@ inline std::string describeStep(orvanta::files::Op op, orvanta::files::Phase pha
            path.filename().string();
 }
 
-// Every file of a folder with its content (sub-folders are not descended into).
+// Every file of a folder with its content (sub-folders are not descended into), but for the empty
+// lock files through which the vault's users take turns.
 inline std::map<std::string, std::vector<std::uint8_t>> snapshot(const fs::path &dir)
 {
     std::map<std::string, std::vector<std::uint8_t>> out;
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && entry.path().filename() != "replacement.lock")
             out[entry.path().filename().string()] = readBytes(entry.path());
     return out;
 }

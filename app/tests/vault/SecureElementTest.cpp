@@ -296,3 +296,73 @@ TEST_F(SecureElementTest, CopiedFilesDoNotOpenWithoutThePassword)
 }
 
 } // namespace
+
+namespace {
+
+// A device key file sealed under `password`, laid out as the element writes one (as an earlier
+// version did, which took any password).
+std::vector<std::uint8_t> deviceKeyFileFor(const std::string &password)
+{
+    using namespace orvanta::crypto;
+    P256Key device = P256Key::generate();
+    std::array<std::uint8_t, 16> id{}, salt{};
+    randomBytes(id);
+    randomBytes(salt);
+    Bytes header = {'O', 'D', 'K', '1'};
+    header.insert(header.end(), id.begin(), id.end());
+    header.push_back(kTestCost.logN);
+    for (std::uint32_t v : {kTestCost.r, kTestCost.p})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(std::uint8_t(v >> shift));
+    header.insert(header.end(), salt.begin(), salt.end());
+    const Bytes publicKey = device.publicX963();
+    header.insert(header.end(), publicKey.begin(), publicKey.end());
+    const auto sealKey =
+        scrypt({reinterpret_cast<const std::uint8_t *>(password.data()), password.size()}, salt,
+               std::uint64_t(1) << kTestCost.logN, kTestCost.r, kTestCost.p, 32);
+    const Bytes sealed = sealGcm(sealKey, device.privateScalar(), header);
+    header.insert(header.end(), sealed.begin(), sealed.end());
+    return header;
+}
+
+} // namespace
+
+// A device password that is chosen has at least 8 characters (not bytes); a device key made
+// before with a shorter one keeps opening with it.
+TEST_F(SecureElementTest, AChosenPasswordHasEightCharactersAndOldShortOnesKeepWorking)
+{
+    struct Case {
+        const char *password;
+        bool accepted;
+    };
+    for (const Case c :
+         {Case{"", false}, Case{"abc", false}, Case{"7 chars", false},
+          Case{"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false},
+          Case{"8 chars!", true},
+          Case{"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", true}}) {
+        SCOPED_TRACE(c.password);
+        fs::remove_all(deviceDir());
+        presence->then(ScriptedPresence::approve(c.password));
+        if (c.accepted) {
+            EXPECT_NO_THROW(newKey(*element));
+            EXPECT_TRUE(fs::exists(element->deviceKeyFile()));
+        } else {
+            try {
+                newKey(*element);
+                ADD_FAILURE() << "accepted";
+            } catch (const PlatformError &e) {
+                EXPECT_STREQ(e.what(), orvanta::SoftwareSecureElement::kShortPasswordMessage);
+            }
+            EXPECT_FALSE(fs::exists(element->deviceKeyFile())) << "nothing is made";
+        }
+    }
+
+    // An existing device key with a three-letter password: keys are made and used with it.
+    fs::remove_all(deviceDir());
+    fs::create_directories(deviceDir());
+    writeBytes(element->deviceKeyFile(), deviceKeyFileFor("abc"));
+    presence->setDefault(ScriptedPresence::approve("abc"));
+    const orvanta::VaultStore store = vault();
+    store.save(kSecretA);
+    EXPECT_EQ(std::string(store.load("test").c_str()), kSecretA);
+}

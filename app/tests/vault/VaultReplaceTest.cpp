@@ -7,6 +7,11 @@
 #include "vault/VaultFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -405,3 +410,125 @@ TEST_F(VaultReplaceTest, MigrationMovesAnOlderVaultToANewKey)
 }
 
 } // namespace
+
+namespace {
+
+// Stands for the people at two windows: every request waits at the prompt until the test lets
+// it through, with the right password; the test can wait until a given number are waiting, or
+// until something else has happened.
+class HeldPresence final : public orvanta::UserPresence {
+public:
+    Answer ask(Request, const std::string &) override
+    {
+        std::unique_lock lock(mutex_);
+        const int mine = asked_++;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_ > mine; });
+        return {Outcome::approved, orvanta::securePassword(kPassword)};
+    }
+    // Waits until `count` requests have come, or `done` holds (checked whenever anything changed).
+    void waitForAsked(
+        int count, const std::function<bool()> &done = [] { return false; })
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return asked_ >= count || done(); });
+    }
+    void release(int count)
+    {
+        std::lock_guard lock(mutex_);
+        released_ = count;
+        changed_.notify_all();
+    }
+    // Tells the waiters that something else happened.
+    void poke()
+    {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int asked_ = 0;
+    int released_ = 0;
+};
+
+} // namespace
+
+// Two restores at once on one folder (two windows over one vault): the second, started while the
+// first waits for the user, never touches the first one's new files. It is refused at once, the
+// first moves in exactly the pair it wrote and checked, and the vault holds what it reported.
+TEST_F(VaultReplaceTest, TwoRestoresAtOnceNeverSwapInTheOthersFiles)
+{
+    vault().save(kSecretA);
+    auto held = std::make_shared<HeldPresence>();
+    auto heldElement =
+        std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), held, kTestCost);
+    const VaultStore first(vaultDir(), heldElement);
+    const VaultStore second(vaultDir(), heldElement);
+    const std::string secretC(64, 'c');
+
+    const auto restoreOn = [](const VaultStore &store, std::string hex, std::string &outcome,
+                              std::atomic<bool> &done, HeldPresence &presence) {
+        return std::thread([&store, hex, &outcome, &done, &presence] {
+            try {
+                store.restore(hex, "finish restoring your wallet");
+                outcome = "restored";
+            } catch (const std::exception &e) {
+                outcome = e.what();
+            }
+            done = true;
+            presence.poke();
+        });
+    };
+    std::string firstOutcome, secondOutcome;
+    std::atomic<bool> firstDone = false, secondDone = false;
+    std::thread a = restoreOn(first, kSecretB, firstOutcome, firstDone, *held);
+    held->waitForAsked(1);
+    // The first waits in its prompt; the second goes as far as it goes.
+    std::thread b = restoreOn(second, secretC, secondOutcome, secondDone, *held);
+    held->waitForAsked(2, [&] { return secondDone.load(); });
+    // The first is answered first, then the second, if it is asking.
+    held->release(1);
+    a.join();
+    held->release(2);
+    b.join();
+
+    EXPECT_EQ(firstOutcome, "restored");
+    EXPECT_EQ(secondOutcome, orvanta::kReplacementBusyMessage);
+    held->release(100);
+    EXPECT_EQ(toString(first.load("test")), kSecretB) << "the vault holds what the first reported";
+    EXPECT_TRUE(matching(vaultDir(), R"(.*\.new\.bin)").empty());
+
+    // Once the first has ended, the next restore goes ahead.
+    second.restore(secretC, "finish restoring your wallet");
+    EXPECT_EQ(toString(second.load("test")), secretC);
+}
+
+// New files that changed after they were checked (a writer that takes no turns) are not moved in.
+TEST_F(VaultReplaceTest, NewFilesChangedAfterTheCheckAreNotMovedIn)
+{
+    const VaultStore store = vault();
+    store.save(kSecretA);
+    const auto secretB = *orvanta::dataFromHex(kSecretB);
+    orvanta::AuthContext context("finish restoring your wallet");
+    std::vector<std::uint8_t> foreign;
+    try {
+        store.replaceVault(
+            "unusable", [&] { store.writeNewFiles(secretB); },
+            [&] {
+                const bool same = store.verifyNewFiles(context, secretB);
+                // Another program's pair takes the names once this one is checked.
+                foreign = readBytes(at("wallet-key.new.bin"));
+                foreign.back() ^= 1;
+                writeBytes(at("wallet-key.new.bin"), foreign);
+                return same;
+            },
+            noon());
+        ADD_FAILURE() << "replaced";
+    } catch (const VaultError &e) {
+        EXPECT_EQ(e.message(), orvanta::kNewFilesChangedMessage);
+    }
+    EXPECT_EQ(toString(store.load("test")), kSecretA);
+    EXPECT_EQ(readBytes(at("wallet-key.new.bin")), foreign) << "not this replacement's to delete";
+}

@@ -155,7 +155,8 @@ TEST_F(EndToEnd, AWalletFromItsFirstKeyToItsRestore)
         window->type(masked[field], kPassword);
     }
     window->press("Set Password");
-    ASSERT_TRUE(window->waitFor([&] { return !window->shows(QAccessible::Dialog, choose); }));
+    ASSERT_TRUE(window->waitFor([&] { return !window->shows(QAccessible::Dialog, choose); }))
+        << window->describe();
 
     // The key, saved as a person saves it (copied), and the backup confirmed.
     ASSERT_TRUE(window->waitFor(

@@ -96,7 +96,18 @@ void ViewHarness::installElement(bool available)
 
 void ViewHarness::setSecureElementAvailable(bool available)
 {
-    installElement(available);
+    // The model's vault keeps the element it was made with: its device folder itself goes (moved
+    // aside, a plain file in its place, where no device key can be kept) or comes back.
+    const std::filesystem::path device = tmp_->path() / "device";
+    const std::filesystem::path away = tmp_->path() / "device-away";
+    std::error_code error;
+    if (!available) {
+        std::filesystem::rename(device, away, error);
+        std::ofstream(device) << "x";
+    } else if (std::filesystem::is_regular_file(device, error)) {
+        std::filesystem::remove(device, error);
+        std::filesystem::rename(away, device, error);
+    }
 }
 
 int ViewHarness::presenceRequests() const

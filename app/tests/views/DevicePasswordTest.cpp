@@ -1,0 +1,185 @@
+// The device password in the whole window, over a real model whose vault asks through the
+// window's own password dialog: a password that is chosen needs 8 characters, said before anything
+// is typed, and after a wrong password the dialog offers the way out of a forgotten one (giving up
+// this computer's device key, then the restore from the backup key), which deletes nothing of the
+// wallet's key files before the restore has succeeded.
+#include "ViewFixture.h"
+
+#include "vault/PresencePrompt.h"
+
+using namespace viewtest;
+
+namespace {
+
+const QString kWindow = QStringLiteral(R"(
+import Orvanta
+Main { visible: true }
+)");
+const QString kAskPassword = QStringLiteral("Device Password");
+const QString kChoosePassword = QStringLiteral("Choose a Device Password");
+const QString kReveal = QStringLiteral("Show key and back it up (device password)");
+const QString kRecoveryHint =
+    QStringLiteral("Forgot the device password? The wallet can be restored from its backup key.");
+const QString kRecover = QStringLiteral("Restore from backup key\u2026");
+const QString kRestoreTitle = QStringLiteral("Restore from your backup key");
+const QString kNewPassword = QStringLiteral("a new device password");
+
+class DevicePassword : public ViewFixture {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        // A vault job still waiting for the password ends, so that the model can end.
+        prompt->shutDown();
+        if (model) {
+            const std::weak_ptr<const void> tasks = model->tasksToken();
+            model.reset();
+            EXPECT_TRUE(waitFor([&] { return tasks.expired(); }));
+        }
+        ViewFixture::TearDown();
+    }
+
+    // The wallet of kKeyA, imported before (with the scripted person), and its backup key; then
+    // the whole window over a model whose vault asks through the window's dialog.
+    QString showWallet()
+    {
+        serveWallet();
+        AppModel &setup = walletModel();
+        EXPECT_TRUE(await(setup.revealKey()).ok());
+        const QString wif = setup.pendingBackup() ? setup.pendingBackup()->qmlWif() : QString();
+        destroyModel(setup);
+
+        AppModel::Environment environment = this->environment();
+        environment.secureElement = std::make_shared<SoftwareSecureElement>(
+            tmp.path() / "device", prompt, vaulttest::kTestCost);
+        model = std::make_unique<AppModel>(std::move(environment));
+        window = std::make_unique<ViewWindow>(
+            kWindow, model.get(),
+            QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});
+        window->click(window->find(QAccessible::ListItem, "Settings"));
+        return wif;
+    }
+
+    bool dialogShown(const QString &title) const
+    {
+        return window->shows(QAccessible::Dialog, title);
+    }
+    const QObject *sheet(const QString &title) const
+    {
+        const char *name = title == kRestoreTitle ? "restoreSheet" : "presenceDialog";
+        return window->root()->findChild<QObject *>(QString::fromLatin1(name));
+    }
+    // Shown, and done with its entering transition (while it scales in, a click may land elsewhere
+    // than where it pressed), as a person waits for a sheet to settle before clicking into it.
+    bool sheetOpen(const QString &title) const
+    {
+        const QObject *shown = sheet(title);
+        return dialogShown(title) && shown && shown->property("opened").toBool();
+    }
+    // Gone, its leaving transition done: while a modal sheet fades out it still takes every click
+    // on the window (a person sees it dimmed and fading). The password sheet is answered at once,
+    // and with the tests' cheap device key the answer comes back before its fade has ended.
+    bool sheetGone(const QString &title) const
+    {
+        const QObject *shown = sheet(title);
+        return !dialogShown(title) && (!shown || !shown->property("visible").toBool());
+    }
+
+    std::filesystem::path deviceKey() const { return tmp.path() / "device" / "device-key.bin"; }
+
+    std::shared_ptr<PresencePrompt> prompt = std::make_shared<PresencePrompt>();
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ViewWindow> window;
+};
+
+} // namespace
+
+TEST_F(DevicePassword, AForgottenPasswordIsRecoveredThroughTheBackupKey)
+{
+    const QString wif = showWallet();
+    ASSERT_FALSE(wif.isEmpty());
+
+    // A wrong password: the action says so, and nothing else is offered yet.
+    window->press(kReveal);
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
+    EXPECT_FALSE(window->showsText(kRecoveryHint));
+    window->type(window->maskedField(kAskPassword), "not the password");
+    window->press("Continue");
+    ASSERT_TRUE(
+        window->waitForText("The device password didn't match, so nothing was signed. Try again."))
+        << window->describe();
+    ASSERT_TRUE(window->waitFor([&] { return sheetGone(kAskPassword); })) << window->describe();
+
+    // The next prompt offers the way out, and says what it costs before anything is removed.
+    window->press(kReveal);
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
+    ASSERT_TRUE(window->waitForText(kRecoveryHint)) << window->describe();
+    const auto vaultBefore = vaulttest::snapshot(vaultDir());
+    window->click(window->findIn(kAskPassword, QAccessible::Button, kRecover));
+    ASSERT_TRUE(window->waitFor([&] {
+        return window->shows(QAccessible::Button, "Remove Device Key");
+    })) << window->describe();
+    EXPECT_TRUE(window->texts(QAccessible::Dialog, kAskPassword)
+                    .filter("Nothing is lost if the backup key is at hand")
+                    .size() == 1)
+        << window->describe();
+    EXPECT_TRUE(std::filesystem::exists(deviceKey()))
+        << "nothing is removed before the confirmation";
+    window->press("Remove Device Key");
+
+    // The device key is given up (set aside), the wallet's files stay as they were, and the
+    // restore sheet is open.
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kRestoreTitle); }))
+        << "prompt active " << prompt->active() << ", device key "
+        << std::filesystem::exists(deviceKey()) << ", problem " << model->vaultProblem().has_value()
+        << "\n"
+        << window->describe();
+    EXPECT_TRUE(window->waitFor([&] { return sheetGone(kAskPassword); })) << window->describe();
+    EXPECT_FALSE(std::filesystem::exists(deviceKey()));
+    EXPECT_EQ(vaulttest::matching(tmp.path() / "device", R"(device-key\.removed-\d{8}T\d{6}Z\.bin)")
+                  .size(),
+              1u);
+    EXPECT_EQ(vaulttest::snapshot(vaultDir()), vaultBefore);
+    EXPECT_EQ(model->vaultProblem(), VaultFailure::invalidated);
+
+    // The restore chooses a new device password of at least 8 characters, said before typing.
+    window->type("Backup key", wif);
+    window->press("Restore");
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kChoosePassword); })) << window->describe();
+    EXPECT_TRUE(window->showsText("Use at least 8 characters.")) << window->describe();
+    // Typed as a person types with the keyboard: the first field has the focus, Return moves to
+    // the second, Shift+Tab back.
+    const auto typeHere = [&](const QString &text) {
+        QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(window->window(), c.toLatin1());
+    };
+    const auto fields = window->maskedFields(kChoosePassword);
+    ASSERT_EQ(fields.size(), 2u);
+    for (const QString &password : {QStringLiteral("7 chars"), kNewPassword}) {
+        if (password != kNewPassword)
+            ASSERT_TRUE(window->waitFor([&] { return fields[0].iface->state().focused; }));
+        else
+            QTest::keyClick(window->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        typeHere(password);
+        window->key(Qt::Key_Return);
+        typeHere(password);
+        EXPECT_EQ(window->findIn(kChoosePassword, QAccessible::Button, "Set Password").enabled(),
+                  password.size() >= 8)
+            << password.toStdString() << " typed: " << fields[0].value().size() << " and "
+            << fields[1].value().size();
+    }
+    window->press("Set Password");
+    ASSERT_TRUE(window->waitFor([&] { return !dialogShown(kChoosePassword); }));
+    // The new vault is checked with the new password before it replaces the old one.
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
+    EXPECT_FALSE(window->showsText(kRecoveryHint)) << "a new device key, no wrong password yet";
+    window->type(window->maskedField(kAskPassword), kNewPassword);
+    window->press("Continue");
+    ASSERT_TRUE(window->waitFor([&] { return !model->vaultProblem(); })) << window->describe();
+    ASSERT_TRUE(window->waitFor([&] { return sheetGone(kRestoreTitle); }));
+    EXPECT_TRUE(std::filesystem::exists(deviceKey()));
+    EXPECT_EQ(vaulttest::matching(vaultDir(), R"(wallet-key\.unusable-\d{8}T\d{6}Z\.bin)").size(),
+              1u)
+        << "the old key file is set aside only once the restore succeeded";
+}
