@@ -94,6 +94,7 @@ AppWindow {
     required property var pageProperties
     required property bool menus
     property bool failed: false
+    title: "Orvanta Wallet"
     readonly property bool ready: loader.status === Loader.Ready
                                   && (loader.item.ready === undefined || loader.item.ready)
     visible: true

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Window
 
-// The gold Dogecoin coin, drawn from its vector artwork at the size it is given.
+// The gold Dogecoin coin, drawn from its vector artwork at the size it is given. Assistive
+// technology meets it as the image "Dogecoin coin"; where it stands for the application (the
+// sidebar's header, onboarding, About), the place names it after the application.
 Item {
     implicitWidth: 34
     implicitHeight: 34

@@ -45,6 +45,8 @@ public:
 
     QString text(QAccessible::Text type) const override
     {
+        if (type == QAccessible::Name && QAccessibleQuickItem::role() == QAccessible::PopupMenu)
+            return menuName();
         if (!masked())
             return QAccessibleQuickItem::text(type);
         switch (type) {
@@ -99,6 +101,16 @@ public:
 
 private:
     bool masked() const { return isMasked(item()); }
+
+    // A menu's name where the place gives it none: its title, without the mnemonic's marker.
+    QString menuName() const
+    {
+        const QString name = QAccessibleQuickItem::text(QAccessible::Name);
+        const QObject *menu = item()->parent();
+        if (!name.isEmpty() || !menu || !menu->inherits("QQuickMenu"))
+            return name;
+        return menu->property("title").toString().remove(QLatin1Char('&'));
+    }
     QString shown() const { return item()->property("displayText").toString(); }
 
     // One mask character, or all of them: a masked text has no words, sentences or lines.

@@ -1,12 +1,14 @@
 #pragma once
 // How the window's items meet assistive technology. Qt Quick 6.4's own accessible item leaves
-// two things out that a screen reader on the desktop's accessibility bus relies on, so the module
-// installs an interface of its own in front of it:
+// out what a screen reader on the desktop's accessibility bus relies on, so the module installs an
+// interface of its own in front of it:
 // - a control that does not take input (a greyed button, a greyed menu item) is reported
 //   disabled, so that it is neither "enabled" nor "sensitive";
 // - a menu of the menu bar (File, Edit, Help) is a menu item of the bar, as in a Qt Widgets
 //   menu bar, not a second menu bar (Qt Quick Controls 6.4 reports it as one, and Qt 6.4's
 //   accessibility bridge has no role that becomes the "menu" role of the desktop's bus);
+// - the menu that opens from it is named by its title (Qt Quick Controls 6.4 leaves it
+//   unnamed);
 // - a masked text field (echo mode Password, NoEcho or PasswordEchoOnEdit) keeps its accessible
 //   name (Qt Quick empties it), and never gives its content away: its text, its value and the
 //   text-change events carry only what the screen shows (the mask characters).

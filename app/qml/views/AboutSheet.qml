@@ -19,6 +19,7 @@ Sheet {
             Layout.topMargin: Theme.blockGapXXL
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
+            Accessible.name: qsTr("Orvanta Wallet")
         }
         StyledText {
             Layout.alignment: Qt.AlignHCenter

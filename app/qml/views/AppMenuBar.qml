@@ -24,6 +24,8 @@ T.MenuBar {
     bottomPadding: Theme.controlPaddingV
     spacing: Theme.spaceXXS
 
+    Accessible.name: qsTr("Menus")
+
     contentItem: Row {
         spacing: bar.spacing
 

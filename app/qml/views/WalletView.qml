@@ -67,8 +67,8 @@ ColumnLayout {
                 textStyle: "title3"
                 monospaced: true
                 wrapMode: TextEdit.NoWrap
-                Accessible.name: qsTr("Your address")
-                Accessible.description: text
+                // The address is what a screen reader speaks of it, after what it is.
+                Accessible.name: qsTr("Your address, %1").arg(text)
             }
             CopyButton {
                 text: wallet.address
@@ -126,7 +126,6 @@ ColumnLayout {
 
         SectionHeading {
             text: qsTr("Send DOGE")
-            Accessible.role: Accessible.Heading
         }
 
         ColumnLayout {
@@ -206,7 +205,6 @@ ColumnLayout {
 
         SectionHeading {
             text: qsTr("Recent activity")
-            Accessible.role: Accessible.Heading
         }
         Activity {
             objectName: "orvantaActivity"

@@ -7,6 +7,7 @@
 // client in the test reads them with libatspi after connect(), which a process does once.
 
 #include "support/DBusSession.h"
+#include "support/XServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -20,12 +21,9 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
-#include <string>
 
 #include <atspi/atspi.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace atspitest {
 
@@ -35,36 +33,30 @@ class DesktopSession {
 public:
     DesktopSession()
     {
-        if (!folder_.isValid())
+        if (!folder_.isValid() || !QDir(folder_.path()).mkpath(QStringLiteral("runtime")))
             throw std::runtime_error("no temporary folder");
-        const QDir dir(folder_.path());
-        dir.mkpath(QStringLiteral("services"));
-        dir.mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        startX();
-        startBus(dir);
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (x_.display().isEmpty())
+            throw std::runtime_error("Xvfb did not start");
         startAccessibilityBus();
     }
     ~DesktopSession()
     {
         if (connected_)
             atspi_exit();
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktop-session"));
-        for (QProcess *process : {&launcher_, &bus_, &x_}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(10'000)) {
-                process->kill();
-                process->waitForFinished(10'000);
+        if (launcher_.state() != QProcess::NotRunning) {
+            launcher_.terminate();
+            if (!launcher_.waitForFinished(10'000)) {
+                launcher_.kill();
+                launcher_.waitForFinished(10'000);
             }
         }
+        // Then the session bus and the X server go, in that order.
     }
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;
 
-    QString display() const { return display_; }
+    QString display() const { return x_.display(); }
 
     // What a program on this desktop runs with: this X server, this session bus, a runtime folder
     // of its own, Qt's accessibility always on, and nothing of the caller's desktop.
@@ -75,10 +67,9 @@ public:
                                  "DESKTOP_SESSION", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
                                  "QT_QPA_PLATFORMTHEME", "QT_ACCESSIBILITY", "NO_AT_BRIDGE"})
             environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("DISPLAY"), display_);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                           QDir(folder_.path()).filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("DISPLAY"), x_.display());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         return environment;
@@ -97,61 +88,10 @@ public:
     }
 
     // Runs xdotool on this X server; true when it succeeded in time.
-    bool xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(60'000) && tool.exitStatus() == QProcess::NormalExit &&
-               tool.exitCode() == 0;
-    }
+    bool xdotool(const QStringList &arguments) const { return x_.xdotool(arguments, 60s); }
 
 private:
-    void startX()
-    {
-        int pipe[2];
-        if (::pipe(pipe) != 0)
-            throw std::runtime_error("no pipe");
-        x_.setProgram(QStringLiteral("Xvfb"));
-        x_.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-        x_.setChildProcessModifier([fd = pipe[1]] { ::fcntl(fd, F_SETFD, 0); });
-        x_.start();
-        ::close(pipe[1]);
-        // Xvfb writes its display number once it accepts clients.
-        QByteArray number;
-        char c;
-        while (::read(pipe[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(pipe[0]);
-        if (number.isEmpty())
-            throw std::runtime_error("Xvfb did not start");
-        display_ = QStringLiteral(":") + QString::fromLatin1(number);
-    }
-
-    void startBus(const QDir &dir)
-    {
-        const QString config = dir.filePath(QStringLiteral("session.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(dbustest::isolatedBusConfig(dir.path())) < 0 || !file.flush())
-            throw std::runtime_error("cannot write the bus configuration");
-        file.close();
-        bus_.setProgram(QStringLiteral("dbus-daemon"));
-        bus_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        bus_.start();
-        if (!bus_.waitForStarted(30'000))
-            throw std::runtime_error("dbus-daemon did not start");
-        while (!bus_.canReadLine()) {
-            if (!bus_.waitForReadyRead(30'000))
-                throw std::runtime_error("dbus-daemon gave no address");
-        }
-        address_ = QString::fromUtf8(bus_.readLine().trimmed());
-    }
+    QString runtimeDir() const { return QDir(folder_.path()).filePath(QStringLiteral("runtime")); }
 
     void startAccessibilityBus()
     {
@@ -163,8 +103,7 @@ private:
         if (!launcher_.waitForStarted(30'000))
             throw std::runtime_error("at-spi-bus-launcher did not start");
         // Ready once it owns its name on the session bus.
-        QDBusConnection session =
-            QDBusConnection::connectToBus(address_, QStringLiteral("desktop-session"));
+        QDBusConnection session = bus_.connect(QStringLiteral("desktop-session"));
         if (!QTest::qWaitFor(
                 [&] {
                     return session.interface()
@@ -176,11 +115,9 @@ private:
     }
 
     QTemporaryDir folder_;
-    QProcess x_;
-    QProcess bus_;
+    orvanta::test::XServer x_;
+    dbustest::SessionBus bus_;
     QProcess launcher_;
-    QString display_;
-    QString address_;
     bool connected_ = false;
 };
 

@@ -1,9 +1,9 @@
 // The window's views as a screen reader meets them: each piece of the window shown by the
 // screenshots program on a desktop of the test's own (DesktopSession), read over the desktop's
 // accessibility bus with libatspi. One table says, for each piece, the nodes it must hold (role,
-// name, states that must and must not be set); every masked field is typed into with real keys
-// and must not give away what was typed, neither through its text nor through the events it
-// sends.
+// name, states that must and must not be set), and no node on the screen is without a name; the
+// masked fields it names are typed into with real keys and must not give away what was typed,
+// neither through their text nor through the events they send.
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
@@ -23,11 +23,16 @@ struct Expected {
     const char *name;
     std::vector<AtspiStateType> set = {};
     std::vector<AtspiStateType> unset = {};
+    // The name of the dialog it is in, where the window behind holds one like it.
+    const char *dialog = nullptr;
 };
 
 const std::vector<AtspiStateType> kActive = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE};
 const std::vector<AtspiStateType> kEditable = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE,
                                                ATSPI_STATE_FOCUSABLE, ATSPI_STATE_EDITABLE};
+
+// The wallet address of the screenshots' wallet (the view harness's first key).
+#define WALLET_ADDRESS "D6MAubGUT3psYoCPBxSEGG6bahE5M5mc8h"
 
 // Each picture of the screenshots program (tools/screenshots) and what it must hold.
 const std::map<std::string, std::vector<Expected>> kViews = {
@@ -46,6 +51,8 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"password text", "Or import a key you already have, or your backup (WIF or hex)",
           kEditable},
          {"push button", "Import", {}, kActive},
+         // Keyboard focus starts on the view's first control.
+         {"push button", "Create a new wallet", {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED}},
      }},
     {"restore-sheet",
      {
@@ -53,6 +60,8 @@ const std::map<std::string, std::vector<Expected>> kViews = {
      }},
     {"menu",
      {
+         {"menu bar", "Menus"},
+         {"popup menu", "Edit"},
          {"menu item", "File", kActive},
          {"menu item", "Edit", kActive},
          {"menu item", "Help", kActive},
@@ -65,6 +74,33 @@ const std::map<std::string, std::vector<Expected>> kViews = {
     {"backup-sheet",
      {
          {"push button", "Done", {}, kActive},
+     }},
+    {"wallet",
+     {
+         // The coin stands for the application in the sidebar, and for Dogecoin on its balance.
+         {"image", "Orvanta Wallet"},
+         {"image", "Dogecoin coin"},
+         // The address itself is what is said of the address, after what it is.
+         {"label", "Your address, " WALLET_ADDRESS},
+         {"scroll bar", "Wallet"},
+         {"menu bar", "Menus"},
+     }},
+    {"about",
+     {
+         {"image", "Orvanta Wallet", {}, {}, "About Orvanta Wallet"},
+         {"push button", "OK", kActive},
+     }},
+    {"review-send",
+     {
+         {"heading", "Send on Dogecoin"},
+         {"panel", "Payment details"},
+     }},
+    {"settings",
+     {
+         {"heading", "Back up your key"},
+         {"heading", "Bridge"},
+         {"heading", "Remove the wallet"},
+         {"scroll bar", "Settings"},
      }},
 };
 
@@ -107,7 +143,22 @@ TEST_P(ViewsOverAtspi, NamesRolesStatesAndMaskedFields)
 {
     for (const Expected &expected : kViews.at(GetParam())) {
         SCOPED_TRACE(std::string(expected.role) + " \"" + expected.name + "\"");
-        const Node node = waitForNode(app_, QString::fromUtf8(expected.role),
+        Node under = app_;
+        if (expected.dialog) {
+            // The outermost of that name: a sheet is a dialog around its own content's.
+            const QString dialog = QString::fromUtf8(expected.dialog);
+            std::vector<Node> dialogs;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return !(dialogs = app_.find(QStringLiteral("dialog"), dialog)).empty();
+                    },
+                    30'000)) {
+                ADD_FAILURE() << "no dialog \"" << expected.dialog << "\" in\n" << app_.describe();
+                continue;
+            }
+            under = dialogs.front();
+        }
+        const Node node = waitForNode(under, QString::fromUtf8(expected.role),
                                       QString::fromUtf8(expected.name), 30s);
         if (!node) {
             ADD_FAILURE() << "not found, or not once, in\n" << app_.describe();
@@ -119,12 +170,38 @@ TEST_P(ViewsOverAtspi, NamesRolesStatesAndMaskedFields)
             EXPECT_FALSE(node.has(state)) << "state " << state << " is set";
     }
 
-    // Every masked field, typed into: what a client of the bus reads is what the screen shows.
+    // Whatever a screen reader can reach on the screen has a name to say (the window too, named
+    // by its title), but for a menu's separators.
     std::vector<Node> masked;
-    for (const Node &node : app_.all())
-        if (node.role() == QLatin1String("password text") && node.has(ATSPI_STATE_SHOWING))
+    QStringList unnamed;
+    for (const Node &node : app_.all()) {
+        if (!node.has(ATSPI_STATE_SHOWING) || node.role() == QLatin1String("separator"))
+            continue;
+        if (node.name().isEmpty())
+            unnamed << node.role();
+        if (node.role() == QLatin1String("password text"))
             masked.push_back(node);
+    }
+    EXPECT_TRUE(unnamed.isEmpty())
+        << "without a name: " << unnamed.join(", ").toStdString() << " in\n"
+        << app_.describe();
+
+    // Every masked field reads as its mask; those the table names are typed into (a field under
+    // a modal sheet takes no keys): what a client of the bus reads is what the screen shows.
+    const auto onlyMasks = [](const QString &text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar(0x2022); });
+    };
+    const std::vector<Expected> &rows = kViews.at(GetParam());
     for (const Node &field : masked) {
+        const bool named = std::any_of(rows.begin(), rows.end(), [&](const Expected &row) {
+            return QLatin1String(row.role) == QLatin1String("password text") &&
+                   QString::fromUtf8(row.name) == field.name();
+        });
+        if (!named) {
+            EXPECT_TRUE(onlyMasks(field.text().value_or(QString())))
+                << "masked field \"" << field.name().toStdString() << "\"";
+            continue;
+        }
         SCOPED_TRACE("masked field \"" + field.name().toStdString() + "\"");
         TextEvents events;
         const QPoint centre = field.centre();
@@ -139,10 +216,6 @@ TEST_P(ViewsOverAtspi, NamesRolesStatesAndMaskedFields)
         const QString shown = field.text().value_or(QString());
         EXPECT_EQ(shown.toStdString(), QString(kSecret.size(), QChar(0x2022)).toStdString());
         // Only mask characters reach a client, in what it reads and what it is sent.
-        const auto onlyMasks = [](const QString &text) {
-            return std::all_of(text.begin(), text.end(),
-                               [](QChar c) { return c == QChar(0x2022); });
-        };
         for (const QString &text : events.texts)
             EXPECT_TRUE(onlyMasks(text))
                 << "a text-changed event carries \"" << text.toStdString() << "\"";

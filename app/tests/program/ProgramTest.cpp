@@ -352,9 +352,15 @@ TEST_F(ProgramTest, TheWindowsQuitEndsTheProgram)
     QProcessEnvironment environment = profile_.environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), x.display());
+    environment.insert(QStringLiteral("ORVANTA_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     Program wallet;
     wallet.start(walletProgram(), trusting(), environment, QDir::rootPath());
 
+    // Looked for once it has drawn: before, Qt may still make and remove a short-lived window of
+    // its own under the application's name (an untitled window takes it), which the search can
+    // find just before it goes.
+    ASSERT_TRUE(wallet.waitForLine(QStringLiteral("^first-frame "), kPatience))
+        << wallet.output().toStdString();
     ASSERT_TRUE(x.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                            QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                            QStringLiteral("^Orvanta Wallet$"), QStringLiteral("windowfocus"),

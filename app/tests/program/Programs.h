@@ -3,6 +3,8 @@
 // request log, the wallet (orvanta-wallet, headless) in a profile of temporary XDG folders, and
 // the run command. Each collects what its process writes, line by line, for the tests to wait on.
 
+#include "support/XServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,7 +22,6 @@
 #include <optional>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -183,64 +184,8 @@ private:
     QString authority_;
 };
 
-// An X server of the test's own (Xvfb), where a window is really shown and typed into (xdotool).
-class XServer {
-public:
-    XServer()
-    {
-        int pipe[2];
-        if (::pipe(pipe) != 0)
-            return;
-        process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        process_.setChildProcessModifier([fd = pipe[1]] { ::fcntl(fd, F_SETFD, 0); });
-        process_.start();
-        ::close(pipe[1]);
-        // Xvfb writes its display number once it accepts clients.
-        QByteArray number;
-        char c;
-        while (::read(pipe[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(pipe[0]);
-        if (!number.isEmpty())
-            display_ = QStringLiteral(":") + QString::fromLatin1(number);
-    }
-    ~XServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // ":N", or empty when the server did not start.
-    QString display() const { return display_; }
-
-    // Runs xdotool with these arguments on this server; true when it succeeded in time.
-    bool xdotool(const QStringList &arguments, std::chrono::milliseconds timeout) const
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display_);
-        tool.setProcessEnvironment(environment);
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        const bool done = tool.waitForFinished(int(timeout.count())) &&
-                          tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-        lastOutput_ = QString::fromLocal8Bit(tool.readAll());
-        return done;
-    }
-    // What the last xdotool run printed.
-    QString lastOutput() const { return lastOutput_; }
-
-private:
-    QProcess process_;
-    QString display_;
-    mutable QString lastOutput_;
-};
+// An X server of the test's own, where a window is really shown and typed into.
+using orvanta::test::XServer;
 
 // A user profile in temporary XDG folders, with a runtime folder of its own for the lock.
 class Profile {

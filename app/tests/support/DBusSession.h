@@ -67,10 +67,10 @@ public:
         daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         daemon_.start();
-        if (!daemon_.waitForStarted(10'000))
+        if (!daemon_.waitForStarted(30'000))
             throw std::runtime_error("dbus-daemon did not start");
         while (!daemon_.canReadLine()) {
-            if (!daemon_.waitForReadyRead(10'000))
+            if (!daemon_.waitForReadyRead(30'000))
                 throw std::runtime_error("dbus-daemon gave no address");
         }
         address_ = QString::fromUtf8(daemon_.readLine().trimmed());

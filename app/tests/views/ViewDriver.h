@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -118,7 +119,17 @@ public:
     {
         return !all(role, name).empty();
     }
-    bool showsText(const QString &text) const { return shows(QAccessible::StaticText, text); }
+    // A text a person reads, whether a label or a heading: a test reads a text by what it says.
+    static bool isText(const Node &node)
+    {
+        return node.role == QAccessible::StaticText || node.role == QAccessible::Heading;
+    }
+    bool showsText(const QString &text) const
+    {
+        const std::vector<Node> all = nodes();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const Node &node) { return isText(node) && node.name == text; });
+    }
 
     // The visible nodes, one a line, for a failure's message.
     std::string describe() const
@@ -183,8 +194,8 @@ public:
         return found.front();
     }
 
-    // The visible texts under the node of that role and name (the whole window without one), in
-    // reading order.
+    // The visible texts (labels and headings) under the node of that role and name (the whole
+    // window without one), in reading order.
     QStringList texts(QAccessible::Role role = QAccessible::NoRole, const QString &name = {}) const
     {
         std::vector<Node> under;
@@ -196,7 +207,7 @@ public:
         }
         QStringList out;
         for (const Node &node : under)
-            if (node.role == QAccessible::StaticText && !node.name.isEmpty())
+            if (isText(node) && !node.name.isEmpty())
                 out << node.name;
         return out;
     }

@@ -172,7 +172,7 @@ Item {
         function test_namesInReadingOrder() {
             show()
             compare(H.names(view), [
-                "Dogecoin coin",
+                "Orvanta Wallet",
                 "Orvanta Wallet",
                 "One key for Dogecoin and Orvanta, and the bridge between them. Your key is "
                 + "protected by your device password and never leaves this computer.",

@@ -309,7 +309,7 @@ Item {
             harness.setView("dogecoin", address, viewJson({ confirmed: "7" }))
             show(() => model.vm !== undefined && model.doge !== undefined)
             compare(H.names(view), [
-                "Your address", "Your address", "Copy",
+                "Your address", "Your address, " + address, "Copy",
                 "The same on Dogecoin and Orvanta: one key, two networks.",
                 "On Dogecoin", "Dogecoin coin", "On Dogecoin", "7", "DOGE", "A block about every minute",
                 "On Orvanta", "On Orvanta", "1,234.5", "DOGE", "Final in about two seconds",
