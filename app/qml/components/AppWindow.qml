@@ -4,8 +4,13 @@ import Orvanta
 
 // A top-level window in the window's palette: its background, the desktop's UI font, and the
 // control palette that the stock controls (scroll bars, tool tips, menus) are drawn with, in the
-// light or dark appearance that the desktop asks for.
+// light or dark appearance that the desktop asks for. Its keyboard focus is followed, so that a
+// sheet hands it back to the control that opened it (KeyboardFocus).
 ApplicationWindow {
+    id: window
+
+    Component.onCompleted: KeyboardFocus.watch(window)
+
     color: Theme.window
     font: Theme.uiFont
 

@@ -3,7 +3,9 @@ import QtQuick.Templates as T
 import Orvanta
 
 // What the window's buttons share: the label (an optional symbol before the text), the body font,
-// keyboard focus with a visible ring, and the accessible name. Each look (ProminentButton,
+// keyboard focus with a visible ring, and the accessible name. A focused button is pressed with
+// Space, Return or Enter, as on the desktop; it takes Return and Enter before any shortcut (a
+// sheet's default button keeps them only while no button has focus). Each look (ProminentButton,
 // BorderedButton, PlainButton, LinkButton) draws its own background and label colour.
 T.Button {
     id: control
@@ -44,6 +46,20 @@ T.Button {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+
+    // (Qt Quick Controls 6.4 press a button with Space only.)
+    function isActivationKey(event) {
+        return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+    }
+    Keys.onShortcutOverride: event => event.accepted = control.isActivationKey(event)
+    Keys.onPressed: event => {
+        if (!control.isActivationKey(event))
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            control.clicked()
+    }
 
     contentItem: Item {
         implicitWidth: Math.max(control.minimumContentWidth, row.implicitWidth)

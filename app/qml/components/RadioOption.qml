@@ -3,9 +3,50 @@ import QtQuick.Templates as T
 import Orvanta
 
 // One choice of a group of radio buttons, in the window's palette. Choices of one group share a
-// parent or a ButtonGroup.
+// parent or a ButtonGroup. At the keyboard the group is one stop, as on the desktop: Tab reaches
+// only its chosen option (any option while none is chosen) and leaves the group from there; the
+// arrow keys move to the previous or next option, round from the last to the first, and choose
+// it.
 T.RadioButton {
     id: control
+
+    readonly property T.ButtonGroup group: T.ButtonGroup.group
+
+    // The options of the group that can be chosen now, in reading order (a ButtonGroup lists them
+    // in no particular order).
+    function options() {
+        const all = control.group ? control.group.buttons
+                                  : control.parent ? control.parent.children : []
+        const out = []
+        for (let i = 0; i < all.length; ++i) {
+            const option = all[i]
+            if (option instanceof T.RadioButton && option.visible && option.enabled)
+                out.push({ option: option, at: option.mapToItem(null, 0, 0) })
+        }
+        out.sort((a, b) => a.at.y !== b.at.y ? a.at.y - b.at.y : a.at.x - b.at.x)
+        return out.map(entry => entry.option)
+    }
+
+    function chooseBeside(step) {
+        const all = options()
+        const at = all.indexOf(control)
+        if (at < 0)
+            return
+        const next = all[(at + step + all.length) % all.length]
+        // Focus first: this option leaves the Tab order once it is no longer chosen.
+        KeyboardFocus.give(next)
+        if (!next.checked) {
+            // As a click chooses it (its binding of `checked` stays).
+            next.toggle()
+            next.toggled()
+        }
+    }
+
+    focusPolicy: !group || checked || group.checkedButton === null ? Qt.StrongFocus : Qt.ClickFocus
+    Keys.onUpPressed: chooseBeside(-1)
+    Keys.onLeftPressed: chooseBeside(-1)
+    Keys.onDownPressed: chooseBeside(1)
+    Keys.onRightPressed: chooseBeside(1)
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)

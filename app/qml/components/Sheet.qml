@@ -6,9 +6,10 @@ import Orvanta
 
 // A modal sheet over the window: centred, on the surface colour with a soft shadow, the window
 // dimmed behind it. Escape closes it (rejected, then closed). While it is open, Return and Enter
-// press `defaultButton` when that button is visible and enabled; with none set they do nothing
-// here. The content (one child, which is made to fill the sheet) brings its own padding; the sheet
-// takes its implicit size unless given a width.
+// press `defaultButton` when that button is visible and enabled, unless a button has keyboard
+// focus (that button takes them); with none set they do nothing here. Closed, it hands keyboard
+// focus back to what had it when it opened. The content (one child, which is made to fill the
+// sheet) brings its own padding; the sheet takes its implicit size unless given a width.
 T.Dialog {
     id: sheet
 
@@ -37,8 +38,17 @@ T.Dialog {
     // Shown and not on its way out. (`opened` waits for the entering transition, which does not
     // run for a sheet opened before its window is first shown.)
     property bool closing: false
-    onAboutToShow: closing = false
+    // What had keyboard focus when the sheet opened.
+    property Item opener: null
+    onAboutToShow: {
+        closing = false
+        opener = KeyboardFocus.inUse(sheet.parent)
+    }
     onAboutToHide: closing = true
+    onClosed: {
+        KeyboardFocus.returnTo(opener, sheet.parent)
+        opener = null
+    }
     readonly property bool defaultReady: visible && !closing && defaultButton !== null
                                          && defaultButton.visible && defaultButton.enabled
 
@@ -80,6 +90,8 @@ T.Dialog {
         Behavior on opacity { NumberAnimation { duration: Theme.sheetIn } }
     }
 
+    // (A focused button takes Return and Enter before this shortcut: ButtonBase accepts them as
+    // a shortcut override.)
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.defaultReady

@@ -6,7 +6,7 @@ import Orvanta
 // A link to a transaction's web page: the first 10 characters of the id, "…" and its last 6, in
 // fixed-width callout text; the whole id as help text on hover. Dogecoin transactions open in a
 // public explorer, Orvanta ones on the bridge server's own page. An id that gives no valid link is
-// shown the same but opens nothing.
+// shown the same but opens nothing. Space, Return and Enter open it from the keyboard.
 T.AbstractButton {
     id: link
 
@@ -39,6 +39,21 @@ T.AbstractButton {
     onClicked: {
         if (hasLink)
             Qt.openUrlExternally(url)
+    }
+
+    // Focused, it opens with Return or Enter as well as Space, before any shortcut (a sheet's
+    // default button does not take them from it).
+    function isActivationKey(event) {
+        return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+    }
+    Keys.onShortcutOverride: event => event.accepted = link.isActivationKey(event)
+    Keys.onPressed: event => {
+        if (!link.isActivationKey(event))
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            link.clicked()
     }
 
     contentItem: Text {

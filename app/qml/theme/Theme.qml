@@ -61,7 +61,8 @@ QtObject {
     readonly property color fieldFill: pick("#FFFFFF", "#1B1E23")
     readonly property color placeholder: withAlpha(slate, 0.75)
     readonly property color selection: withAlpha(teal, dark ? 0.45 : 0.28)
-    readonly property color focusRing: withAlpha(tealInk, dark ? 0.85 : 0.7)
+    // Opaque, at least 3:1 against every surface it is drawn on in both appearances.
+    readonly property color focusRing: tealInk
     readonly property color shadow: pick(Qt.rgba(0.09, 0.14, 0.23, 0.18), Qt.rgba(0, 0, 0, 0.5))
     readonly property color dim: pick(Qt.rgba(0.09, 0.11, 0.16, 0.28), Qt.rgba(0, 0, 0, 0.5))
 

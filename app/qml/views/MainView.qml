@@ -28,6 +28,8 @@ Item {
     readonly property string title: sectionIndex >= 0 ? sections[sectionIndex].label : qsTr("Wallet")
     readonly property var paused: model.status !== undefined ? model.status.paused : undefined
 
+    Component.onCompleted: KeyboardFocus.showView(content)
+
     // The content of a section: the backup-required card stands in for receiving and moving in
     // while a backup of a new key is still required; withdrawing is never held back.
     function contentFor(id, backupRequired) {
@@ -104,9 +106,22 @@ Item {
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Sections")
 
-                Keys.onUpPressed: main.section = main.sections[Math.max(0, main.sectionIndex - 1)].id
-                Keys.onDownPressed: main.section =
-                    main.sections[Math.min(main.sections.length - 1, main.sectionIndex + 1)].id
+                // Up and Down move the selection one row, Home and End to the first and last.
+                function select(index) {
+                    main.section = main.sections[Math.max(0, Math.min(main.sections.length - 1,
+                                                                      index))].id
+                }
+                Keys.onUpPressed: select(main.sectionIndex - 1)
+                Keys.onDownPressed: select(main.sectionIndex + 1)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Home)
+                        select(0)
+                    else if (event.key === Qt.Key_End)
+                        select(main.sections.length - 1)
+                    else
+                        return
+                    event.accepted = true
+                }
 
                 // The wallet's name above the sections; it cannot be selected.
                 header: Item {
@@ -269,6 +284,9 @@ Item {
                     Accessible.name: main.title
                 }
 
+                // The view shown: while keyboard focus is nowhere (at first, or once the content
+                // that held it has gone), it goes to the section's first control; focus in the
+                // sidebar stays there.
                 Loader {
                     id: content
                     objectName: "content"
@@ -276,6 +294,7 @@ Item {
                     y: Theme.pagePadding
                     width: Math.max(0, Math.min(720, scroller.width - 2 * Theme.pagePadding))
                     sourceComponent: main.contentFor(main.section, main.model.backupRequired)
+                    onLoaded: KeyboardFocus.showView(content)
                 }
             }
         }

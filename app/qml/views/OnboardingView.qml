@@ -18,6 +18,9 @@ Item {
     // True while an action runs, so that a second press starts nothing.
     property bool working: false
 
+    // Shown, it takes keyboard focus on its first control while focus is nowhere else.
+    Component.onCompleted: KeyboardFocus.showView(onboarding)
+
     function fail(message) {
         working = false
         result = { ok: false, message: message }

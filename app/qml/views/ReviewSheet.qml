@@ -48,8 +48,9 @@ Sheet {
         error = ""
     }
 
-    // The sign button goes once sent; its keyboard focus goes to "Done", so that Return closes.
-    onSentChanged: if (sent && signButton.activeFocus) doneButton.forceActiveFocus()
+    // Cancel and the sign button go once sent; keyboard focus in the sheet goes to "Done", so that
+    // Return closes.
+    onSentChanged: if (sent && sheet.activeFocus) KeyboardFocus.give(doneButton)
 
     function sign() {
         if (!signButton.enabled || sent)

@@ -2,8 +2,9 @@ import QtQuick
 import QtTest
 import Orvanta
 
-// The palette's nine colours in both appearances, switching all at once; the text styles on the
-// desktop's font, none under 11 pixels; the symbol table.
+// The palette's nine colours in both appearances, switching all at once; the focus ring against
+// the surfaces it is drawn on; the text styles on the desktop's font, none under 11 pixels; the
+// symbol table.
 TestCase {
     name: "Theme"
 
@@ -47,6 +48,49 @@ TestCase {
         for (let i = 0; i < names.length; ++i) {
             // tealInk and teal share their light value, not their dark one.
             verify(Theme[names[i]].toString() !== light[i], names[i])
+        }
+    }
+
+    // WCAG relative luminance and contrast ratio; `over` lays a colour with alpha on an opaque one.
+    function luminance(c) {
+        const lin = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+    }
+    function contrast(a, b) {
+        const la = luminance(a)
+        const lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    function over(top, ground) {
+        return Qt.rgba(top.r * top.a + ground.r * (1 - top.a), top.g * top.a + ground.g * (1 - top.a),
+                       top.b * top.a + ground.b * (1 - top.a), 1)
+    }
+
+    // The ring a focused button draws: at least 2 pixels wide, in a colour that stands 3:1 against
+    // every surface a control sits on (the window, the sidebar, sheets and cards, the tinted
+    // tiles), in both appearances.
+    function test_focusRingStandsOut_data() {
+        return [{ tag: "light", appearance: "light" }, { tag: "dark", appearance: "dark" }]
+    }
+
+    function test_focusRingStandsOut(data) {
+        Appearance.forced = data.appearance
+        const button = createTemporaryQmlObject(
+            "import Orvanta; BorderedButton { text: 'Review' }", this)
+        const rings = []
+        for (let i = 0; i < button.children.length; ++i) {
+            const child = button.children[i]
+            if (child.border !== undefined
+                    && Qt.colorEqual(child.border.color, Theme.focusRing))
+                rings.push(child)
+        }
+        compare(rings.length, 1, "one ring in the focus colour")
+        verify(rings[0].border.width >= 2, "ring of " + rings[0].border.width + " px")
+        for (const name of ["window", "sidebar", "surface", "cream", "tealWash"]) {
+            const ground = Theme[name]
+            compare(ground.a, 1, name + " is opaque")
+            const ratio = contrast(over(Theme.focusRing, ground), ground)
+            verify(ratio >= 3, name + ": " + ratio.toFixed(2) + ":1")
         }
     }
 

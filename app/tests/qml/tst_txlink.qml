@@ -61,11 +61,13 @@ Item {
             compare(link.hasLink, data.page !== "")
             mouseClick(link)
             compare(browser.opened, data.page === "" ? [] : [data.page])
-            // A link is also followed from the keyboard.
+            // A link is also followed from the keyboard: Space, Return or Enter.
             if (data.page !== "") {
                 link.forceActiveFocus(Qt.TabFocusReason)
                 keyClick(Qt.Key_Space)
-                compare(browser.opened, [data.page, data.page])
+                keyClick(Qt.Key_Return)
+                keyClick(Qt.Key_Enter)
+                compare(browser.opened, [data.page, data.page, data.page, data.page])
             }
         }
 

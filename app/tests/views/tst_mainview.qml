@@ -178,14 +178,14 @@ Item {
             show()
             findChild(view, "sectionList").forceActiveFocus()
             const order = [focusedName()]
-            for (let i = 0; i < 7; ++i) {
+            for (let i = 0; i < 6; ++i) {
                 keyClick(Qt.Key_Tab)
                 order.push(focusedName())
             }
-            // Review is skipped while the form is empty; the activity's links follow.
+            // The network choice is one stop (its chosen option); Review is skipped while the form
+            // is empty; the activity's links follow.
             compare(order, ["Wallet", "Refresh", "Copy", "Orvanta \u00b7 final in seconds",
-                            "Dogecoin \u00b7 a block about every minute", "To address",
-                            "Amount (DOGE)", "0000000000\u2026000000"])
+                            "To address", "Amount (DOGE)", "0000000000\u2026000000"])
             const scroller = findChild(view, "scroller")
             compare(scroller.contentY, 0)
             for (let i = 0; i < 14; ++i)
