@@ -51,6 +51,8 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"password text", "Or import a key you already have, or your backup (WIF or hex)",
           kEditable},
          {"push button", "Import", {}, kActive},
+         // Keyboard focus starts on the view's first control.
+         {"push button", "Create a new wallet", {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED}},
      }},
     {"restore-sheet",
      {
