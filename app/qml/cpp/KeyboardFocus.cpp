@@ -15,11 +15,12 @@ class InputWatch final : public QObject {
 public:
     static InputWatch &instance()
     {
-        static InputWatch *watch = [] {
-            auto *made = new InputWatch(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(made);
-            return made;
-        }();
+        // One for the application, made again should a later application replace it.
+        static QPointer<InputWatch> watch;
+        if (!watch) {
+            watch = new InputWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
         return *watch;
     }
 

@@ -102,6 +102,11 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"heading", "Remove the wallet"},
          {"scroll bar", "Settings"},
      }},
+    {"move-in", {{"heading", "Your deposits"}}},
+    {"withdraw", {{"heading", "Your withdrawals"}}},
+    {"receive", {{"image", "QR code of your address"}}},
+    {"backup-required", {{"heading", "Back up your key first"}}},
+    {"vault-problem", {{"push button", "Restore from backup key\u2026", kActive}}},
 };
 
 // What a person types into a masked field.

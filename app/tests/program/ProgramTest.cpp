@@ -177,7 +177,7 @@ TEST_F(ProgramTest, ASecondStartHandsOverToTheFirstAndEnds)
 TEST_F(ProgramTest, OneWalletRunsPerVaultFolderWhateverTheConfigHome)
 {
     auto first = startWallet(trusting());
-    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << first->output().toStdString();
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << first->output().toStdString();
 
     QTemporaryDir elsewhere;
     struct Case {
@@ -198,7 +198,7 @@ TEST_F(ProgramTest, OneWalletRunsPerVaultFolderWhateverTheConfigHome)
         }
         Program second;
         second.start(walletProgram(), trusting(), environment, QDir::rootPath());
-        ASSERT_TRUE(second.waitForExit(30s)) << second.output().toStdString();
+        ASSERT_TRUE(second.waitForExit(kPatience)) << second.output().toStdString();
         EXPECT_TRUE(second.exitedWith(c.exitCode)) << second.output().toStdString();
         EXPECT_EQ(first->process().state(), QProcess::Running) << first->output().toStdString();
     }
@@ -234,7 +234,7 @@ TEST_F(ProgramTest, EndsOnTerminationWhileItsStartWaits)
         << wallet->output().toStdString();
 
     wallet->signal(SIGTERM);
-    const bool ended = wallet->waitForExit(30s);
+    const bool ended = wallet->waitForExit(kPatience);
     ::close(folder);
     ASSERT_TRUE(ended) << "the program did not end while its start waited";
     EXPECT_EQ(wallet->process().exitStatus(), QProcess::CrashExit);
@@ -324,7 +324,7 @@ TEST_F(ProgramTest, NoOtherProcessReadsTheWalletsMemory)
     Program wallet;
     wallet.process().setChildProcessModifier([] { becomeOrdinary(); });
     wallet.start(walletProgram(), trusting(), profile_.environment(), QDir::rootPath());
-    ASSERT_TRUE(bridge_->waitForLine(kInfo, 20s)) << wallet.output().toStdString();
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << wallet.output().toStdString();
     const QString got = whatAnotherProcessGets(wallet.process().processId());
     EXPECT_EQ(got.toStdString(),
               QStringLiteral("attach %1 mem %2").arg(EPERM).arg(EACCES).toStdString());
