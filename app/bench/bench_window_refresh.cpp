@@ -183,8 +183,8 @@ public:
             Withdrawal w;
             w.txid = QString::fromStdString(hex64(i, 'e'));
             w.to = kAddress;
-            w.amount = QStringLiteral("500000000");
-            w.status = QStringLiteral("paid");
+            w.amount = 500'000'000;
+            w.status = PayoutState::paid;
             w.paymentConfirmations = 3;
             withdrawals.append(w);
         }
