@@ -7,19 +7,17 @@ import Orvanta
 // The recent activity of one network: "On Orvanta" or "On Dogecoin", then the first rows of the
 // address view's history in the bridge's order (a link to the transaction, its signed amount, and
 // "pending" before its first confirmation), each followed by a rule; the `empty` text when there
-// is nothing to list.
+// is nothing to list. The rows are the model's list of that network, which changes a row only
+// where the history does.
 ColumnLayout {
     id: activity
 
     required property AppModel model
     // "orvanta" or "dogecoin".
     required property string network
-    // The address view whose history is listed (model.vm or model.doge), or undefined.
-    property var view
     property string empty
 
     readonly property bool dogecoin: network === "dogecoin"
-    readonly property var rows: Texts.activityRows(view)
 
     spacing: Theme.spaceS
 
@@ -35,13 +33,12 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: Theme.spaceS
         empty: activity.empty
-        model: activity.rows
+        model: activity.dogecoin ? activity.model.dogecoinActivity : activity.model.orvantaActivity
 
         delegate: ListRow {
-            id: row
+            id: entry
 
-            required property activityRow modelData
-            required property int index
+            required property activityRow row
 
             objectName: "activityRow"
             spacing: Theme.spaceS
@@ -50,7 +47,7 @@ ColumnLayout {
             // The link, the amount and "pending" share one baseline, whatever their sizes.
             TxLink {
                 Layout.alignment: Qt.AlignBaseline
-                txid: row.modelData.txid
+                txid: entry.row.txid
                 network: activity.network
                 server: activity.model.server
             }
@@ -60,14 +57,14 @@ ColumnLayout {
             StyledText {
                 objectName: "amount"
                 Layout.alignment: Qt.AlignBaseline
-                text: row.modelData.amount
+                text: entry.row.amount
                 monospaced: true
                 wrapMode: Text.NoWrap
             }
             StyledText {
                 objectName: "pending"
                 Layout.alignment: Qt.AlignBaseline
-                visible: row.modelData.pending
+                visible: entry.row.pending
                 text: qsTr("pending")
                 textStyle: "caption"
                 color: Theme.slate

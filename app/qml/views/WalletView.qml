@@ -114,6 +114,7 @@ ColumnLayout {
     }
 
     InFlightView {
+        objectName: "inFlight"
         Layout.fillWidth: true
         model: wallet.model
     }
@@ -210,7 +211,6 @@ ColumnLayout {
             Layout.fillWidth: true
             model: wallet.model
             network: "orvanta"
-            view: wallet.model.vm
             empty: qsTr("Nothing yet. Move DOGE over from Dogecoin.")
         }
         Activity {
@@ -218,7 +218,6 @@ ColumnLayout {
             Layout.fillWidth: true
             model: wallet.model
             network: "dogecoin"
-            view: wallet.model.doge
             empty: wallet.model.dogeNote !== undefined
                    ? wallet.model.dogeNote
                    : qsTr("Nothing yet. Send DOGE to your address from any Dogecoin wallet.")

@@ -4,17 +4,24 @@
 #include "bridge/ServerText.h"
 #include "common/Hex.h"
 
+#include <QFuture>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <coroutine>
+#include <exception>
 #include <utility>
+#include <variant>
 
 namespace orvanta {
 
@@ -31,6 +38,26 @@ const char *APIError::what() const noexcept
 namespace {
 
 const QString unreachable = QStringLiteral("Can't reach the bridge: ");
+
+// Reads a list answer (an address view's history, the deposits) on a worker thread: a thousand
+// records take the GUI thread longer than a frame. Its failure comes back to the awaiting caller.
+// (The lambda is made outside the co_await expression: GCC 12 destroys such a temporary twice.)
+template <typename Record>
+QCoro::Task<Record> readAside(Record (*read)(const QByteArray &), QByteArray body)
+{
+    using Outcome = std::variant<Record, std::exception_ptr>;
+    QFuture<Outcome> reading = QtConcurrent::run([read, body = std::move(body)]() -> Outcome {
+        try {
+            return read(body);
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    Outcome outcome = co_await reading;
+    if (const std::exception_ptr *error = std::get_if<std::exception_ptr>(&outcome))
+        std::rethrow_exception(*error);
+    co_return std::get<Record>(std::move(outcome));
+}
 
 QString pathFor(Network network, const char *orvantaPath, const char *dogecoinPath)
 {
@@ -294,7 +321,8 @@ QCoro::Task<AddressView> API::addressView(QString address, Network network)
 {
     requireAddress(address);
     const QString path = pathFor(network, "api/address/", "api/doge/address/") + segment(address);
-    co_return readAddressView(co_await request(path, {}));
+    QByteArray answer = co_await request(path, {});
+    co_return co_await readAside(&readAddressView, std::move(answer));
 }
 
 QCoro::Task<> API::watchDogecoinAddress(QString address)
@@ -307,8 +335,8 @@ QCoro::Task<> API::watchDogecoinAddress(QString address)
 QCoro::Task<QList<DepositEntry>> API::deposits(QString address)
 {
     requireAddress(address);
-    co_return readDeposits(
-        co_await request(QStringLiteral("api/deposits/") + segment(address), {}));
+    QByteArray answer = co_await request(QStringLiteral("api/deposits/") + segment(address), {});
+    co_return co_await readAside(&readDeposits, std::move(answer));
 }
 
 QCoro::Task<PegOutStatus> API::pegOutStatus(QString txid)

@@ -1,7 +1,8 @@
 // The client of the bridge server: one HTTPS request per bridge operation, its JSON answer read
 // into the records of BridgeRecords.h.
 //
-// API lives on the GUI thread; QNetworkAccessManager does the network I/O on its own thread, and
+// API lives on the GUI thread; QNetworkAccessManager does the network I/O on its own thread, the
+// answers that list records (an address view, the deposits) are read on a worker thread, and
 // every operation is a coroutine that the caller awaits. Several requests may be under way at once.
 #pragma once
 

@@ -88,6 +88,7 @@ AppModel::AppModel(Environment environment, QObject *parent)
     address_ = settings_.text(settingsKeys::address);
     if (address_ && !hasWalletFile())
         address_.reset();
+    followListSources();
     loadWithdrawals();
     loadOutgoing();
 

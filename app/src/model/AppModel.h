@@ -2,8 +2,9 @@
 // every view reads its properties and calls its operations. Its concerns live in separate files:
 // AppModel.cpp (state, settings, start-up, the server), AppModelRefresh.cpp (refresh, poll loop,
 // event stream), AppModelInFlight.cpp (payments in flight, withdrawals, notifications),
-// AppModelLifecycle.cpp (the wallet's key) and AppModelPayments.cpp (preparing and confirming
-// payments). The records it keeps are in Records.h.
+// AppModelLists.cpp (the lists the window repeats), AppModelLifecycle.cpp (the wallet's key) and
+// AppModelPayments.cpp (preparing and confirming payments). The records it keeps are in
+// Records.h.
 //
 // Observation. Every stored property has a NOTIFY signal. On-change properties (server, address,
 // dogeNote, connectionError, streaming, refreshing, refreshAgain, backupRevision, vaultProblem,
@@ -27,6 +28,14 @@
 //   vaultProblemMessage  the problem's sentence, "" without one
 //   outgoing          list<Outgoing>                withdrawals   list<Withdrawal>
 //   knownDepositStatus   object (deposit id to status) or undefined
+//
+// The lists that the window repeats are item models of the model (RowList.h), each row its one
+// role, kept from the values above: a refresh that brings the same values changes no row, and one
+// that changes a record changes its row alone.
+//   inFlightCards     role `card` (InFlightCardData): Texts.inFlightCards of info, deposits,
+//                     withdrawals, outgoing and status, keyed by the card's id
+//   orvantaActivity, dogecoinActivity   role `row` (ActivityRow): the activity rows of vm and
+//                     doge, keyed by the transaction id
 //
 // Records are value types read field by field, nested values included:
 // `model.vm.history[i].confirmations`, `model.review.plan.outputs[0].address`,
@@ -58,8 +67,10 @@
 #include "model/ModelCall.h"
 #include "model/ModelLife.h"
 #include "model/Records.h"
+#include "model/RowList.h"
 #include "model/SettingsKeys.h"
 #include "model/StoredList.h"
+#include "model/ViewTexts.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "vault/VaultStore.h"
@@ -120,6 +131,9 @@ class AppModel : public QObject {
     Q_PROPERTY(QList<orvanta::Withdrawal> withdrawals READ withdrawals NOTIFY withdrawalsChanged)
     Q_PROPERTY(
         QVariant knownDepositStatus READ qmlKnownDepositStatus NOTIFY knownDepositStatusChanged)
+    Q_PROPERTY(QObject *inFlightCards READ qmlInFlightCards CONSTANT)
+    Q_PROPERTY(QObject *orvantaActivity READ qmlOrvantaActivity CONSTANT)
+    Q_PROPERTY(QObject *dogecoinActivity READ qmlDogecoinActivity CONSTANT)
 
 public:
     using Outgoing = orvanta::Outgoing;
@@ -186,6 +200,13 @@ public:
     const std::optional<QMap<QString, QString>> &knownDepositStatus() const
     {
         return knownDepositStatus_;
+    }
+
+    // The lists the window repeats.
+    const RowList<InFlightCardData> &inFlightCards() const { return inFlightCards_; }
+    const RowList<ActivityRow> &activity(Network network) const
+    {
+        return network == Network::orvanta ? orvantaActivity_ : dogecoinActivity_;
     }
 
     // The server: stores it and the setting, points the bridge client at it, forgets the old
@@ -338,6 +359,16 @@ private:
     void setQmlReview(const QVariant &value);
     QVariant qmlDepositAddress() const;
     QVariant qmlKnownDepositStatus() const;
+    // As QObject: Qt 6.4's QML tools know no item model type without the QtQml.Models module;
+    // a Repeater takes the list as the item model it is.
+    QObject *qmlInFlightCards() { return &inFlightCards_; }
+    QObject *qmlOrvantaActivity() { return &orvantaActivity_; }
+    QObject *qmlDogecoinActivity() { return &dogecoinActivity_; }
+
+    // The lists the window repeats (AppModelLists.cpp): follow the values they are made of.
+    void followListSources();
+    void updateInFlightCards();
+    void updateActivity(Network network);
 
     // A ModelCall following `task`.
     ModelCall call(QCoro::Task<QVariant> &&task);
@@ -444,6 +475,9 @@ private:
     StoredList<Withdrawal> withdrawals_{settingsKeys::withdrawalsPrefix, encodeWithdrawalList,
                                         decodeWithdrawalList};
     std::optional<QMap<QString, QString>> knownDepositStatus_;
+    RowList<InFlightCardData> inFlightCards_{"card", &InFlightCardData::id, this};
+    RowList<ActivityRow> orvantaActivity_{"row", &ActivityRow::txid, this};
+    RowList<ActivityRow> dogecoinActivity_{"row", &ActivityRow::txid, this};
 };
 
 template <typename T>

@@ -179,8 +179,8 @@ Item {
         function test_nothingInProgressTakesNoRoom() {
             importedModel()
             const wallet = createTemporaryObject(walletView, root, { model: model })
-            const inFlight = H.visibleItems(wallet).find(item => item.cards !== undefined)
-            compare(inFlight, undefined)
+            const inFlight = findChild(wallet, "inFlight")
+            verify(!inFlight.visible)
             // The send form follows the balances at the stack's one spacing.
             const tiles = findChild(wallet, "dogecoinTile")
             const heading = H.byName(wallet, "Send DOGE")
@@ -191,8 +191,50 @@ Item {
             // A deposit shows a card there, and the spacing around it.
             harness.setDeposits(address, [deposit("1", "confirming")])
             model.requestRefresh()
-            tryVerify(() => H.visibleItems(wallet).find(item => item.cards !== undefined) !== undefined,
-                      10000)
+            tryVerify(() => inFlight.visible, 10000)
+        }
+
+        // Runs a refresh and waits until it has ended.
+        function refresh() {
+            let done = false
+            model.requestRefresh().then(function () { done = true })
+            tryVerify(() => done && !model.refreshing, 10000)
+        }
+
+        function test_aRefreshTouchesOnlyTheCardThatChanged() {
+            harness.setDeposits(address, [deposit("1", "confirming"), deposit("2", "confirming")])
+            importedModel(() => model.deposits.length === 2)
+            const view = createTemporaryObject(inFlightView, root, { model: model })
+            const [first, second] = cards(view)
+            const touched = [0, 0]
+            first.cardChanged.connect(() => ++touched[0])
+            second.cardChanged.connect(() => ++touched[1])
+
+            // The same answers again: the same cards, untouched.
+            refresh()
+            const again = cards(view)
+            compare(again.length, 2)
+            verify(again[0] === first && again[1] === second)
+            compare(touched, [0, 0])
+
+            // One deposit a confirmation further: its card alone changes, in place.
+            harness.setDeposits(address, [deposit("1", "confirming"),
+                                          deposit("2", "confirming", { confirmations: 4 })])
+            refresh()
+            const after = cards(view)
+            verify(after[0] === first && after[1] === second)
+            compare(touched, [0, 1])
+            compare(squares(second).name, "4 of 20 confirmations")
+            compare(squares(first).name, "3 of 20 confirmations")
+
+            // A new deposit before them: one card more, the two others kept.
+            harness.setDeposits(address, [deposit("3", "confirming"), deposit("1", "confirming"),
+                                          deposit("2", "confirming", { confirmations: 4 })])
+            refresh()
+            const three = cards(view)
+            compare(three.length, 3)
+            verify(three[1] === first && three[2] === second)
+            compare(touched, [0, 1])
         }
 
         function test_squares_data() {
