@@ -51,7 +51,12 @@ Sheet {
         clearFields()
     }
 
-    onOpened: passwordField.forceActiveFocus()
+    // The first field takes focus once the sheet has faded in, unless a person has already clicked
+    // into one of the fields while it did.
+    onOpened: {
+        if (!passwordField.activeFocus && !repeatField.activeFocus)
+            passwordField.forceActiveFocus()
+    }
     // Closed by the user (Escape) while the request is still waiting: that is a cancel.
     onClosed: {
         clearFields()
