@@ -6,11 +6,8 @@
 // The answers are served from memory. "StoreAndReconcile" starts from the records; "ReadStore
 // AndReconcile" also reads them from their JSON bodies, as the bridge client does on the GUI
 // thread when an answer arrives. The steps are the refresh's, in its order.
-#include "bridge/BridgeRecords.h"
+#include "RefreshData.h"
 #include "common/OpenSslProcess.h"
-#include "model/AppModel.h"
-#include "model/AppModelTestAccess.h"
-#include "platform/Notifier.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -24,18 +21,8 @@
 namespace {
 
 using namespace orvanta;
+using namespace orvanta::bench;
 using nlohmann::json;
-
-constexpr int kEntries = 1'000;
-const QString kAddress = QStringLiteral("DFpN6QqFfUm3gKNaxN6tNcab1FArL9cZLE");
-
-std::string hex64(int i, char tag)
-{
-    std::string id(64, tag);
-    const std::string n = std::to_string(i);
-    id.replace(64 - n.size(), n.size(), n);
-    return id;
-}
 
 QByteArray viewBody(char tag)
 {
@@ -77,13 +64,6 @@ QByteArray depositsBody()
     return QByteArray::fromStdString(deposits.dump());
 }
 
-const QByteArray kStatus = R"({"orvantaHeight":1234567,"dogecoinHeight":5123456})";
-
-class Silent final : public Notifier {
-public:
-    void post(const QString &, const QString &) override {}
-};
-
 // A model on a temporary settings file, a bridge that is never reached, and a wallet address,
 // with 50 payments in flight on each network (none of them in either history) and 20
 // withdrawals.
@@ -99,46 +79,14 @@ struct Fixture {
         e.notifier = std::make_shared<Silent>();
         e.clock = [] { return 760'000'000.0; };
         model = std::make_unique<AppModel>(e);
-        testAccess(*model).setAddress(kAddress);
-        QList<Outgoing> outgoing;
-        for (int i = 0; i < 100; ++i) {
-            Outgoing o;
-            o.txid = QString::fromStdString(hex64(i, 'f'));
-            o.network = i % 2 ? Network::orvanta : Network::dogecoin;
-            o.kind = PaymentKind::send;
-            o.to = kAddress;
-            o.amount = 1;
-            o.spent = {o.txid + QStringLiteral(":0")};
-            o.time = 760'000'000.0;
-            outgoing.append(o);
-        }
-        testAccess(*model).setOutgoing(outgoing);
-        QList<Withdrawal> withdrawals;
-        for (int i = 0; i < 20; ++i) {
-            Withdrawal w;
-            w.txid = QString::fromStdString(hex64(i, 'e'));
-            w.to = kAddress;
-            w.amount = 500'000'000;
-            w.status = PayoutState::paid;
-            w.paymentConfirmations = 3;
-            withdrawals.append(w);
-        }
-        testAccess(*model).setWithdrawals(withdrawals);
+        addWalletInFlight(*model);
     }
 
     // The refresh's storing steps after its answers, in its order.
     void store(BridgeStatus status, AddressView vm, AddressView doge, QList<DepositEntry> deposits)
     {
-        testAccess(*model).setStatus(std::move(status));
-        testAccess(*model).setConnectionError(std::nullopt);
-        testAccess(*model).setVm(std::move(vm));
-        testAccess(*model).reconcileOutgoing(Network::orvanta, model->vm()->history);
-        testAccess(*model).setDoge(std::move(doge));
-        testAccess(*model).setDogeNote(std::nullopt);
-        testAccess(*model).reconcileOutgoing(Network::dogecoin, model->doge()->history);
-        testAccess(*model).setDeposits(std::move(deposits));
-        testAccess(*model).notifyDeposits();
-        testAccess(*model).saveWithdrawals();
+        storeAnswers(*model, std::move(status), std::move(vm), std::move(doge),
+                     std::move(deposits));
     }
 
     QTemporaryDir folder;

@@ -14,12 +14,9 @@
 //   NewDogecoinBlock  every confirming deposit a confirmation further
 // The "CPU" column is the GUI thread's own time (the software scene graph draws on it); "Time"
 // also counts what the thread waited for, the reading on the worker thread among it.
-#include "bridge/BridgeRecords.h"
+#include "RefreshData.h"
 #include "common/OpenSslProcess.h"
 #include "cpp/QmlModule.h"
-#include "model/AppModel.h"
-#include "model/AppModelTestAccess.h"
-#include "platform/Notifier.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -44,21 +41,11 @@
 namespace {
 
 using namespace orvanta;
+using namespace orvanta::bench;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr int kEntries = 1'000;
-const QString kAddress = QStringLiteral("DFpN6QqFfUm3gKNaxN6tNcab1FArL9cZLE");
-
 enum class Change { none, newTransaction, newDogecoinBlock };
-
-std::string hex64(int i, char tag)
-{
-    std::string id(64, tag);
-    const std::string n = std::to_string(i);
-    id.replace(64 - n.size(), n.size(), n);
-    return id;
-}
 
 // History newest first. A new transaction comes on top, unconfirmed, and the oldest leaves the
 // view (the bridge sends the newest 1,000); below the top, every entry is confirmed.
@@ -108,8 +95,6 @@ QByteArray depositsBody(int generation, Change change)
     return QByteArray::fromStdString(deposits.dump());
 }
 
-const QByteArray kStatus = R"({"orvantaHeight":1234567,"dogecoinHeight":5123456})";
-
 // The bodies of one refresh's answers.
 struct Answers {
     QByteArray vm;
@@ -128,11 +113,6 @@ struct Read {
     AddressView vm;
     AddressView doge;
     QList<DepositEntry> deposits;
-};
-
-class Silent final : public Notifier {
-public:
-    void post(const QString &, const QString &) override {}
 };
 
 // The window over a model on a temporary profile: a wallet file in place (so the window shows the
@@ -163,32 +143,7 @@ public:
         // The start-up refresh's failure, before anything else is stored.
         waitFor([this] { return model_->connectionError().has_value(); });
 
-        testAccess(*model_).setAddress(kAddress);
-        QList<Outgoing> outgoing;
-        for (int i = 0; i < 100; ++i) {
-            Outgoing o;
-            o.txid = QString::fromStdString(hex64(i, 'f'));
-            o.network = i % 2 ? Network::orvanta : Network::dogecoin;
-            o.kind = PaymentKind::send;
-            o.to = kAddress;
-            o.amount = 100'000'000;
-            o.change = i % 4 == 0 ? 50'000'000 : 0;
-            o.spent = {o.txid + QStringLiteral(":0")};
-            o.time = 760'000'000.0;
-            outgoing.append(o);
-        }
-        testAccess(*model_).setOutgoing(outgoing);
-        QList<Withdrawal> withdrawals;
-        for (int i = 0; i < 20; ++i) {
-            Withdrawal w;
-            w.txid = QString::fromStdString(hex64(i, 'e'));
-            w.to = kAddress;
-            w.amount = 500'000'000;
-            w.status = PayoutState::paid;
-            w.paymentConfirmations = 3;
-            withdrawals.append(w);
-        }
-        testAccess(*model_).setWithdrawals(withdrawals);
+        addWalletInFlight(*model_);
 
         addOrvantaModule(engine_);
         QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
@@ -225,17 +180,8 @@ public:
             loop.exec();
         Read read = reading.result();
 
-        AppModelTestAccess access = testAccess(*model_);
-        access.setStatus(std::move(status));
-        access.setConnectionError(std::nullopt);
-        access.setVm(std::move(read.vm));
-        access.reconcileOutgoing(Network::orvanta, model_->vm()->history);
-        access.setDoge(std::move(read.doge));
-        access.setDogeNote(std::nullopt);
-        access.reconcileOutgoing(Network::dogecoin, model_->doge()->history);
-        access.setDeposits(std::move(read.deposits));
-        access.notifyDeposits();
-        access.saveWithdrawals();
+        storeAnswers(*model_, std::move(status), std::move(read.vm), std::move(read.doge),
+                     std::move(read.deposits));
     }
 
     // Asks for a frame and returns once it is drawn and what the change released is deleted.
