@@ -438,9 +438,9 @@ private:
     // bridge changed, or the request's own failure.
     template <typename T>
     static T answerForPayment(Settled<T> &&settled);
-    // Whether a refresh goes on with the answer of one of the server's requests that it needs (its
-    // parameters, its status): not when the answer came for another server or a model gone, nor
-    // when the request failed, whose text then becomes the connection error.
+    // Whether a refresh goes on with a current answer (`Settled::current`, checked before: no model
+    // is left to call on otherwise) of a server's request it needs (its parameters, its status):
+    // not when the request failed, whose text then becomes the connection error.
     template <typename T>
     bool serverAnswered(const Settled<T> &settled);
 

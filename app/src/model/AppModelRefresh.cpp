@@ -34,8 +34,6 @@ std::optional<qint64> apiStatusOf(const std::exception_ptr &error)
 template <typename T>
 bool AppModel::serverAnswered(const Settled<T> &settled)
 {
-    if (!settled.current())
-        return false;
     if (settled.error) {
         setConnectionError(errorText(settled.error));
         return false;
@@ -70,13 +68,13 @@ QCoro::Task<> AppModel::refresh()
 
     if (!info_) {
         Settled<BridgeInfo> info = co_await settle(api_->info(), server);
-        if (!serverAnswered(info))
+        if (!info.current() || !serverAnswered(info))
             co_return;
         setInfo(std::move(info.value));
     }
 
     Settled<BridgeStatus> status = co_await settle(api_->status(), server);
-    if (!serverAnswered(status))
+    if (!status.current() || !serverAnswered(status))
         co_return;
     setStatus(std::move(status.value));
     setConnectionError(std::nullopt);
