@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <utility>
 
@@ -28,6 +30,26 @@ inline std::string hex64(int i, char tag)
     const std::string n = std::to_string(i);
     id.replace(64 - n.size(), n.size(), n);
     return id;
+}
+
+// The bridge's address view of the wallet with `history`: 50 coins of 1 DOGE, their ids tagged
+// `tag`.
+inline QByteArray addressViewBody(char tag, nlohmann::json history)
+{
+    nlohmann::json utxos = nlohmann::json::array();
+    for (int i = 0; i < 50; ++i) {
+        utxos.push_back({{"txid", hex64(i, tag)},
+                         {"vout", 0},
+                         {"value", "100000000"},
+                         {"script", "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac"},
+                         {"confirmations", 3}});
+    }
+    return QByteArray::fromStdString(nlohmann::json{
+        {"address", kAddress.toStdString()},
+        {"confirmed", "123.45"},
+        {"pending", "0"},
+        {"utxos", std::move(utxos)},
+        {"history", std::move(history)}}.dump());
 }
 
 class Silent final : public Notifier {

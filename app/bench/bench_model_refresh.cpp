@@ -27,26 +27,13 @@ using nlohmann::json;
 QByteArray viewBody(char tag)
 {
     json history = json::array();
-    json utxos = json::array();
     for (int i = 0; i < kEntries; ++i) {
         history.push_back({{"txid", hex64(i, tag)},
                            {"net", "-1.5"},
                            {"confirmations", i % 7},
                            {"time", 1'700'000'000 + i}});
     }
-    for (int i = 0; i < 50; ++i) {
-        utxos.push_back({{"txid", hex64(i, tag)},
-                         {"vout", 0},
-                         {"value", "100000000"},
-                         {"script", "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac"},
-                         {"confirmations", 3}});
-    }
-    return QByteArray::fromStdString(json{
-        {"address", kAddress.toStdString()},
-        {"confirmed", "123.45"},
-        {"pending", "0"},
-        {"utxos", utxos},
-        {"history", history}}.dump());
+    return addressViewBody(tag, std::move(history));
 }
 
 QByteArray depositsBody()

@@ -53,26 +53,13 @@ QByteArray viewBody(char tag, int generation, Change change)
 {
     const int newest = kEntries + (change == Change::newTransaction ? generation : 0);
     json history = json::array();
-    json utxos = json::array();
     for (int j = 0; j < kEntries; ++j) {
         history.push_back({{"txid", hex64(newest - j, tag)},
                            {"net", j % 3 ? "-1.5" : "250"},
                            {"confirmations", j},
                            {"time", 1'700'000'000 + newest - j}});
     }
-    for (int i = 0; i < 50; ++i) {
-        utxos.push_back({{"txid", hex64(i, tag)},
-                         {"vout", 0},
-                         {"value", "100000000"},
-                         {"script", "76a914751e76e8199196d454941c45d1b3a323f1433bd688ac"},
-                         {"confirmations", 3}});
-    }
-    return QByteArray::fromStdString(json{
-        {"address", kAddress.toStdString()},
-        {"confirmed", "123.45"},
-        {"pending", "0"},
-        {"utxos", utxos},
-        {"history", history}}.dump());
+    return addressViewBody(tag, std::move(history));
 }
 
 // Every other deposit is credited; the others confirm, 0 to 5 of 6.
