@@ -10,7 +10,7 @@ import Orvanta
 Card {
     id: inFlightCard
 
-    // One card of Texts.inFlightCards.
+    // One card of the model's inFlightCards.
     required property inFlightCard card
 
     fill: Theme.withAlpha(Theme.cream, 0.35)

@@ -32,7 +32,7 @@
 // The lists that the window repeats are item models of the model (RowList.h), each row its one
 // role, kept from the values above: a refresh that brings the same values changes no row, and one
 // that changes a record changes its row alone.
-//   inFlightCards     role `card` (InFlightCardData): Texts.inFlightCards of info, deposits,
+//   inFlightCards     role `card` (InFlightCardData): the in-flight cards of info, deposits,
 //                     withdrawals, outgoing and status, keyed by the card's id
 //   orvantaActivity, dogecoinActivity   role `row` (ActivityRow): the activity rows of vm and
 //                     doge, keyed by the transaction id

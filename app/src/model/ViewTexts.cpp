@@ -5,7 +5,6 @@
 #include "core/CoreClient.h"
 #include "model/QmlValues.h"
 
-#include <QDateTime>
 
 #include <QSet>
 
@@ -304,22 +303,6 @@ QVariant ViewTexts::pendingNote(const QVariant &view, const QString &network,
         return {};
     return optionalVariant(
         orvanta::pendingNote(heldRecord<AddressView>(view), *net, heldList<Outgoing>(outgoing)));
-}
-
-QList<ActivityRow> ViewTexts::activityRows(const QVariant &view)
-{
-    const std::optional<AddressView> address = heldRecord<AddressView>(view);
-    return address ? orvanta::activityRows(address->history) : QList<ActivityRow>();
-}
-
-QList<InFlightCardData> ViewTexts::inFlightCards(const QVariant &info, const QVariant &deposits,
-                                                 const QVariant &withdrawals,
-                                                 const QVariant &outgoing, const QVariant &status)
-{
-    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    return orvanta::inFlightCards(heldRecord<BridgeInfo>(info), heldList<DepositEntry>(deposits),
-                                  heldList<Withdrawal>(withdrawals), heldList<Outgoing>(outgoing),
-                                  heldRecord<BridgeStatus>(status), now);
 }
 
 ConfirmationSquares ViewTexts::confirmationSquares(double have, double need)

@@ -191,12 +191,6 @@ public:
     // model.doge), its network ("orvanta" or "dogecoin") and model.outgoing.
     Q_INVOKABLE static QVariant pendingNote(const QVariant &view, const QString &network,
                                             const QVariant &outgoing);
-    // The rows of an address view's history.
-    Q_INVOKABLE static QList<orvanta::ActivityRow> activityRows(const QVariant &view);
-    // The cards for model.info, deposits, withdrawals, outgoing and status, at the current time.
-    Q_INVOKABLE static QList<orvanta::InFlightCardData>
-    inFlightCards(const QVariant &info, const QVariant &deposits, const QVariant &withdrawals,
-                  const QVariant &outgoing, const QVariant &status);
     // The squares drawn for `have` of `need` confirmations, and their label.
     Q_INVOKABLE static orvanta::ConfirmationSquares confirmationSquares(double have, double need);
     Q_INVOKABLE static QString confirmationsLabel(double have, double need);
