@@ -118,11 +118,15 @@ void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &his
 
 void AppModel::notifyDeposits()
 {
+    // The same list as last time: every status in it is known already.
+    if (knownDepositStatus_ && depositsTold_ == deposits_)
+        return;
     QMap<QString, DepositStatus> current = depositStatuses(deposits_);
     if (!knownDepositStatus_) {
         // The first list since start-up, an install or a clear: what is credited already was
         // told before.
         setKnownDepositStatus(std::move(current));
+        depositsTold_ = deposits_;
         return;
     }
     for (const DepositEntry &deposit : deposits_) {
@@ -135,6 +139,7 @@ void AppModel::notifyDeposits()
                              QStringLiteral(" DOGE is in your Orvanta balance."));
     }
     setKnownDepositStatus(std::move(current));
+    depositsTold_ = deposits_;
 }
 
 QCoro::Task<bool> AppModel::pollWithdrawals(Context context)

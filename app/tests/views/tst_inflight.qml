@@ -231,8 +231,9 @@ Item {
             harness.setDeposits(address, [deposit("3", "confirming"), deposit("1", "confirming"),
                                           deposit("2", "confirming", { confirmations: 4 })])
             refresh()
+            // The list lays its rows out as the window draws its next frame.
+            tryVerify(() => cards(view).length === 3)
             const three = cards(view)
-            compare(three.length, 3)
             verify(three[1] === first && three[2] === second)
             compare(touched, [0, 1])
         }
