@@ -11,8 +11,15 @@ import Orvanta
 ListView {
     id: list
 
-    // The scroll area the list is in, found when it is made.
-    property Flickable scroller: null
+    // The scroll area the list is in: the nearest Flickable around it (followed as the list or
+    // any item around it moves to another parent).
+    readonly property Flickable scroller: {
+        for (let p = list.parent; p; p = p.parent) {
+            if (p instanceof Flickable)
+                return p
+        }
+        return null
+    }
 
     // Where the scroll area's top is, in the list's own coordinates.
     readonly property real sightOffset: {
@@ -59,15 +66,6 @@ ListView {
                 byRow.push(items[i])
             byRow.sort((a, b) => rowOf(a) - rowOf(b))
             ItemTree.order(byRow)
-        }
-    }
-
-    Component.onCompleted: {
-        for (let p = parent; p; p = p.parent) {
-            if (p instanceof Flickable) {
-                scroller = p
-                return
-            }
         }
     }
 }

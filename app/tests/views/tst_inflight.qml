@@ -30,6 +30,26 @@ Item {
             width: 720
         }
     }
+    // The in-flight view in a page that scrolls, a window's height tall.
+    Component {
+        id: scrolledPage
+        Flickable {
+            id: page
+            required property AppModel model
+            property alias view: pageView
+            width: 720
+            height: 600
+            clip: true
+            contentWidth: width
+            contentHeight: pageView.height
+
+            InFlightView {
+                id: pageView
+                width: 720
+                model: page.model
+            }
+        }
+    }
     Component {
         id: blocks
         ConfirmationBlocks {
@@ -192,6 +212,41 @@ Item {
             harness.setDeposits(address, [deposit("1", "confirming")])
             model.requestRefresh()
             tryVerify(() => inFlight.visible, 10000)
+        }
+
+        // A list far longer than the page makes cards only for what is in sight (and a little
+        // beyond), stands as tall as all its cards, and scrolls to its last one, shown in full at
+        // the foot of the page, with the cards above it in reading order.
+        function test_aLongListMakesOnlyTheCardsInSight() {
+            const many = []
+            for (let i = 0; i < 300; ++i) {
+                const id = "0".repeat(60) + i.toString(16).padStart(4, "0")
+                many.push(deposit("0", "confirming",
+                                  { txid: id, amount: i === 299 ? "7" : "5", confirmations: i % 20 }))
+            }
+            harness.setDeposits(address, many)
+            importedModel(() => model.deposits.length === 300)
+            const page = createTemporaryObject(scrolledPage, root, { model: model })
+            const list = findChild(page.view, "cards")
+            compare(list.count, 300)
+            const made = () => list.contentItem.children.length
+            verify(made() > 0 && made() < 15, "made " + made())
+            const first = cards(page.view)[0]
+            const cardHeight = first.height + Theme.spaceL
+            compare(page.contentHeight, 300 * cardHeight - Theme.spaceL)
+
+            page.contentY = page.contentHeight - page.height
+            const last = () => cards(page.view).find(c => findChild(c, "title").text
+                                                     === "Moving 7 DOGE to Orvanta")
+            tryVerify(() => last() !== undefined)
+            const bottom = last().mapToItem(page, 0, last().height).y
+            compare(bottom, page.height)
+            verify(made() < 15, "made " + made())
+            const shown = cards(page.view)
+            compare(shown[shown.length - 1], last())
+            for (let i = 1; i < shown.length; ++i)
+                verify(shown[i - 1].y < shown[i].y, "reading order")
+            compare(findChild(shown[shown.length - 2], "detail").text.split(" ")[0], "18")
         }
 
         // Runs a refresh and waits until it has ended.
