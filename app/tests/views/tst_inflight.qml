@@ -36,17 +36,20 @@ Item {
         Flickable {
             id: page
             required property AppModel model
-            property alias view: pageView
+            readonly property Item view: pageLoader.item
             width: 720
             height: 600
             clip: true
             contentWidth: width
-            contentHeight: pageView.height
+            contentHeight: pageLoader.height
 
-            InFlightView {
-                id: pageView
+            // Made as the window makes a section's view: by a Loader in the scroll area.
+            Loader {
+                id: pageLoader
                 width: 720
-                model: page.model
+                sourceComponent: InFlightView {
+                    model: page.model
+                }
             }
         }
     }
