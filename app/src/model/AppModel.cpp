@@ -202,7 +202,10 @@ void AppModel::setDogeNote(std::optional<QString> value)
 
 void AppModel::setDeposits(QList<DepositEntry> value)
 {
-    deposits_ = std::move(value);
+    // An equal list keeps the one held: the lists made from it then see at once that it is the
+    // one they were made of.
+    if (value != deposits_)
+        deposits_ = std::move(value);
     emit depositsChanged();
 }
 
