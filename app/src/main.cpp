@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
@@ -337,16 +338,21 @@ int main(int argc, char **argv)
             model->startNetwork();
             return;
         }
-        QFuture<QList<QSslCertificate>>(authorities)
-            .then(window, [model, extraAuthorities](const QList<QSslCertificate> &trusted) {
-                if (trusted.isEmpty()) {
-                    std::fprintf(stderr, "orvanta-wallet: %s\n",
-                                 qPrintable(noCertificateIn(extraAuthorities)));
-                    QCoreApplication::exit(1);
-                    return;
-                }
-                model->startNetwork(trusted);
-            });
+        // The watcher goes with the window, and the wait for the authorities with it.
+        auto *watcher = new QFutureWatcher<QList<QSslCertificate>>(window);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, window,
+                         [watcher, model, extraAuthorities] {
+                             const QList<QSslCertificate> trusted = watcher->result();
+                             watcher->deleteLater();
+                             if (trusted.isEmpty()) {
+                                 std::fprintf(stderr, "orvanta-wallet: %s\n",
+                                              qPrintable(noCertificateIn(extraAuthorities)));
+                                 QCoreApplication::exit(1);
+                                 return;
+                             }
+                             model->startNetwork(trusted);
+                         });
+        watcher->setFuture(authorities);
     });
     window->show();
 
