@@ -23,7 +23,7 @@ AppWindow {
 
     menuBar: AppMenuBar {
         id: menus
-        onAboutRequested: about.open()
+        onAboutRequested: window.showAbout()
         onQuitRequested: Qt.quit()
     }
 
@@ -46,24 +46,44 @@ AppWindow {
         model: window.model
     }
 
-    AboutSheet {
-        id: about
-    }
-
     // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
     // components below read the view's ids, which the linter's unqualified check is told to allow.)
     // qmllint disable unqualified
+
+    // Help, About: made when asked for, gone once closed.
+    function showAbout() {
+        about.active = true
+    }
     Loader {
-        active: window.presencePrompt !== null
+        id: about
+        active: false
+        sourceComponent: AboutSheet {
+            Component.onCompleted: open()
+            onClosed: about.active = false
+        }
+    }
+
+    // The password dialog, made the first time the vault asks: most starts never ask.
+    Loader {
+        id: presence
+        active: false
         sourceComponent: PresenceDialog {
             prompt: window.presencePrompt
         }
     }
+    function showPresenceDialog() {
+        if (window.presencePrompt !== null && window.presencePrompt.active)
+            presence.active = true
+    }
+    Component.onCompleted: showPresenceDialog()
 
-    // A forgotten device password: the device key is given up and the restore sheet opens.
     Connections {
         target: window.presencePrompt
         ignoreUnknownSignals: true
+        function onActiveChanged() {
+            window.showPresenceDialog()
+        }
+        // A forgotten device password: the device key is given up and the restore sheet opens.
         function onRecoveryRequested() {
             window.model.forgetDeviceKey()
         }

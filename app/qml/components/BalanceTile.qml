@@ -94,15 +94,17 @@ Card {
                 // placeholder draws its own dots instead.
                 opacity: placeholder.visible ? 0 : 1
             }
-            // "…" while the amount is not known: three dots across the character's cell, half-way
-            // up the digits, in the digits' colour.
+            // "…" while the amount is not known: three dots half-way up the digits, in the digits'
+            // colour.
             Row {
                 id: placeholder
                 objectName: "placeholder"
                 visible: tile.amountText === "\u2026"
                 readonly property real digitHeight: digit.tightBoundingRect.height
                 readonly property real dot: Math.max(2, Math.round(digitHeight * 0.24))
-                x: amountLabel.x + (amountLabel.width - width) / 2
+                // From where the digits start: centred on the ellipsis's narrow cell, the dots
+                // would reach over the card's stripe and under "DOGE".
+                x: amountLabel.x
                 y: Math.round(amountRow.baselineY - digitHeight / 2 - dot / 2)
                 spacing: Math.round(dot * 0.7)
                 Accessible.ignored: true
@@ -124,7 +126,8 @@ Card {
             }
             StyledText {
                 id: dogeLabel
-                x: amountLabel.x + amountLabel.width + amountRow.gap
+                x: (placeholder.visible ? placeholder.x + placeholder.width
+                                        : amountLabel.x + amountLabel.width) + amountRow.gap
                 y: amountRow.baselineY - baselineOffset
                 text: "DOGE"
                 color: Theme.slate

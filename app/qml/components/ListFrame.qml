@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Orvanta
 
-// A list of a view: its rows one under the other (`model` and `delegate`, as a Repeater takes
-// them; each row a ListRow), or the `empty` line in secondary text while there are none.
+// A list of a view: its rows one under the other (`model` and `delegate`, as a ListView takes
+// them; each row a ListRow), or the `empty` line in secondary text while there are none. Only the
+// rows in sight in the page's scroll area have delegates (PageList).
 ColumnLayout {
     id: frame
 
@@ -23,7 +24,11 @@ ColumnLayout {
         color: Theme.slate
     }
 
-    Repeater {
+    PageList {
         id: rows
+        objectName: "rows"
+        Layout.fillWidth: true
+        visible: count > 0
+        spacing: frame.spacing
     }
 }

@@ -64,17 +64,25 @@ Sheet {
             dialog.prompt.cancel()
     }
 
+    // Opens while the prompt waits for an answer, also when the dialog is made for a prompt that
+    // already waits.
+    function followPrompt() {
+        clearFields()
+        if (prompt.active) {
+            confirmingRecovery = false
+            open()
+        } else {
+            close()
+        }
+    }
+    Component.onCompleted: {
+        if (prompt.active)
+            followPrompt()
+    }
     Connections {
         target: dialog.prompt
         function onActiveChanged() {
-            if (dialog.prompt.active) {
-                dialog.clearFields()
-                dialog.confirmingRecovery = false
-                dialog.open()
-            } else {
-                dialog.clearFields()
-                dialog.close()
-            }
+            dialog.followPrompt()
         }
     }
 

@@ -48,13 +48,27 @@ Row {
             // The wheel's place: 0 to 19, two turns of 0-9, so that it can always roll forwards.
             property real position: digit
             readonly property string shown: isDigit ? String(Math.round(position) % 10) : character
+            // The figure the wheel has passed last, and how far the next one has come into view.
+            readonly property int turn: Math.floor(position)
+            readonly property real offset: position - turn
+            readonly property bool between: isDigit && offset > 0
 
             // (Reading the font makes the width follow a change of size.)
             width: metrics.font, metrics.advanceWidth(character)
             height: metrics.height
             clip: true
 
+            // Made with its figure in place; from then on the wheel moves only by rolling (the
+            // figure's binding may be evaluated before the wheel's while the cell is made).
+            property bool made: false
+            Component.onCompleted: {
+                position = digit
+                made = true
+            }
+
             onDigitChanged: {
+                if (!made)
+                    return
                 const from = position % 10
                 roll.stop()
                 if (Theme.reduceMotion) {
@@ -84,30 +98,27 @@ Row {
                 }
             }
 
+            // The wheel as it stands: the figure in the window, and while it rolls the next one
+            // coming up under it. (Two texts, not a wheel of twenty: an amount has a dozen
+            // figures, all made again whenever its length changes.)
             Text {
-                visible: !cell.isDigit
-                text: cell.character
+                y: cell.isDigit ? -cell.offset * metrics.height : 0
+                height: metrics.height
+                text: cell.isDigit ? String(cell.turn % 10) : cell.character
                 font: number.font
                 color: number.color
                 textFormat: Text.PlainText
                 Accessible.ignored: true
             }
-
-            Column {
-                visible: cell.isDigit
-                y: -cell.position * metrics.height
-
-                Repeater {
-                    model: 20
-                    Text {
-                        required property int index
-                        height: metrics.height
-                        text: index % 10
-                        font: number.font
-                        color: number.color
-                        Accessible.ignored: true
-                    }
-                }
+            Text {
+                visible: cell.between
+                y: (1 - cell.offset) * metrics.height
+                height: metrics.height
+                text: cell.between ? String((cell.turn + 1) % 10) : ""
+                font: number.font
+                color: number.color
+                textFormat: Text.PlainText
+                Accessible.ignored: true
             }
         }
     }

@@ -15,15 +15,18 @@ ColumnLayout {
 
     spacing: Theme.spaceXS
 
+    // One label per line, kept while the number of lines stays: a refresh that brings the same
+    // status makes no new labels.
     Repeater {
-        model: status.lines
+        model: status.lines.length
 
         SymbolLabel {
-            required property statusLine modelData
+            required property int index
+            readonly property statusLine line: status.lines[index]
             Layout.fillWidth: true
-            text: modelData.text
-            symbol: modelData.symbol
-            color: Theme.tone(modelData.tone)
+            text: line.text
+            symbol: line.symbol
+            color: Theme.tone(line.tone)
             textStyle: "caption"
         }
     }

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Orvanta
 
 // The wallet's deposits to its bridge deposit address, in the bridge's order: the Dogecoin
-// transaction, the amount and how far the deposit has come.
+// transaction, the amount and how far the deposit has come (the model's depositRows, whose rows
+// change only where a deposit does).
 ColumnLayout {
     id: list
 
@@ -21,21 +22,21 @@ ColumnLayout {
     ListFrame {
         Layout.fillWidth: true
         empty: qsTr("None yet. They show up here once Dogecoin sees them.")
-        model: list.model.deposits
+        model: list.model.depositRows
 
         delegate: ListRow {
-            id: row
+            id: entry
 
-            required property depositEntry modelData
-            readonly property bool credited: modelData.status === "credited"
+            required property depositEntry row
+            readonly property bool credited: row.status === "credited"
 
             TxLink {
-                txid: row.modelData.txid
+                txid: entry.row.txid
                 network: "dogecoin"
                 server: list.model.server
             }
             StyledText {
-                text: Texts.displayAmount(row.modelData.amount) + " DOGE"
+                text: Texts.displayAmount(entry.row.amount) + " DOGE"
                 monospaced: true
                 wrapMode: Text.NoWrap
             }
@@ -43,8 +44,8 @@ ColumnLayout {
             StyledText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
-                text: TransferTexts.depositStatus(row.modelData)
-                color: row.credited ? Theme.tealInk : Theme.slate
+                text: TransferTexts.depositStatus(entry.row)
+                color: entry.credited ? Theme.tealInk : Theme.slate
             }
         }
     }

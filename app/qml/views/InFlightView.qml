@@ -7,24 +7,27 @@ import Orvanta
 // What is still on its way: a card for each deposit moving onto Orvanta, each withdrawal to
 // Dogecoin and each payment sent on Dogecoin that no block holds yet (the model's inFlightCards,
 // whose rows change only where a card does). Nothing at all, not even spacing, when nothing is in
-// progress.
+// progress. Only the cards in sight in the page's scroll area have delegates (PageList).
 ColumnLayout {
     id: inFlight
 
     required property AppModel model
 
     visible: cards.count > 0
-    spacing: Theme.spaceL
+    spacing: 0
 
     Accessible.role: Accessible.Grouping
     Accessible.name: qsTr("In progress")
 
-    Repeater {
+    PageList {
         id: cards
+        objectName: "cards"
+        Layout.fillWidth: true
+        spacing: Theme.spaceL
         model: inFlight.model.inFlightCards
 
-        InFlightCard {
-            Layout.fillWidth: true
+        delegate: InFlightCard {
+            width: ListView.view.width
         }
     }
 }

@@ -30,9 +30,9 @@ Item {
     // The bars' texts line up with the section's content below them.
     readonly property real inset: Theme.pagePadding
 
-    implicitWidth: problem ? problemForm.implicitWidth : reminder ? backupForm.implicitWidth : 0
-    implicitHeight: problem ? problemForm.implicitHeight
-                  : reminder ? backupForm.implicitHeight : 0
+    // The bar shown, made while it is: a wallet that is backed up and unlocks makes neither.
+    implicitWidth: bar.implicitWidth
+    implicitHeight: bar.implicitHeight
     visible: problem || reminder
 
     function fail(outcome) {
@@ -49,94 +49,102 @@ Item {
         banner.model.removeWallet().then(banner.fail)
     }
 
-    // The key no longer unlocks.
-    Rectangle {
-        id: problemForm
+    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
+    // components below read the view's ids, which the linter's unqualified check is told to allow.)
+    // qmllint disable unqualified
+    Loader {
+        id: bar
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: banner.problem
-        implicitWidth: problemColumn.implicitWidth + 2 * banner.inset
-        implicitHeight: problemColumn.implicitHeight + 2 * Theme.paddingL
-        color: Theme.red
+        sourceComponent: banner.problem ? problemForm : banner.reminder ? backupForm : null
+    }
 
-        ColumnLayout {
-            id: problemColumn
-            anchors.fill: parent
-            anchors.leftMargin: banner.inset
-            anchors.rightMargin: banner.inset
-            anchors.topMargin: Theme.paddingL
-            anchors.bottomMargin: Theme.paddingL
-            spacing: Theme.spaceM
+    // The key no longer unlocks.
+    Component {
+        id: problemForm
+        Rectangle {
+            implicitWidth: problemColumn.implicitWidth + 2 * banner.inset
+            implicitHeight: problemColumn.implicitHeight + 2 * Theme.paddingL
+            color: Theme.red
 
-            StyledText {
-                Layout.fillWidth: true
-                text: banner.model.vaultProblemMessage
-                textStyle: "callout"
-                font.weight: Font.DemiBold
-                color: banner.onRed
-            }
-            RowLayout {
+            ColumnLayout {
+                id: problemColumn
+                anchors.fill: parent
+                anchors.leftMargin: banner.inset
+                anchors.rightMargin: banner.inset
+                anchors.topMargin: Theme.paddingL
+                anchors.bottomMargin: Theme.paddingL
                 spacing: Theme.spaceM
 
-                BorderedButton {
-                    text: qsTr("Restore from backup key\u2026")
-                    onClicked: banner.restoring = true
+                StyledText {
+                    Layout.fillWidth: true
+                    text: banner.model.vaultProblemMessage
+                    textStyle: "callout"
+                    font.weight: Font.DemiBold
+                    color: banner.onRed
                 }
-                BorderedButton {
-                    text: qsTr("Remove this wallet\u2026")
-                    destructive: true
-                    onClicked: banner.confirmRemove = true
+                RowLayout {
+                    spacing: Theme.spaceM
+
+                    BorderedButton {
+                        text: qsTr("Restore from backup key\u2026")
+                        onClicked: banner.restoring = true
+                    }
+                    BorderedButton {
+                        text: qsTr("Remove this wallet\u2026")
+                        destructive: true
+                        onClicked: banner.confirmRemove = true
+                    }
                 }
-            }
-            // In the bar's own text colour: the usual red would not show on it.
-            SymbolLabel {
-                Layout.fillWidth: true
-                visible: !!banner.result
-                symbol: "exclamationmark.triangle.fill"
-                text: banner.result ? banner.result.message : ""
-                color: banner.onRed
-                selectable: true
+                // In the bar's own text colour: the usual red would not show on it.
+                SymbolLabel {
+                    Layout.fillWidth: true
+                    visible: !!banner.result
+                    symbol: "exclamationmark.triangle.fill"
+                    text: banner.result ? banner.result.message : ""
+                    color: banner.onRed
+                    selectable: true
+                }
             }
         }
     }
 
     // The key is not backed up yet.
-    Rectangle {
+    Component {
         id: backupForm
-        anchors.left: parent.left
-        anchors.right: parent.right
-        visible: banner.reminder
-        implicitWidth: backupColumn.implicitWidth + 2 * banner.inset
-        implicitHeight: backupColumn.implicitHeight + 2 * Theme.paddingM
-        color: Theme.withAlpha(Theme.amber, 0.18)
+        Rectangle {
+            implicitWidth: backupColumn.implicitWidth + 2 * banner.inset
+            implicitHeight: backupColumn.implicitHeight + 2 * Theme.paddingM
+            color: Theme.withAlpha(Theme.amber, 0.18)
 
-        ColumnLayout {
-            id: backupColumn
-            anchors.fill: parent
-            anchors.leftMargin: banner.inset
-            anchors.rightMargin: banner.inset
-            anchors.topMargin: Theme.paddingM
-            anchors.bottomMargin: Theme.paddingM
-            spacing: Theme.spaceS
+            ColumnLayout {
+                id: backupColumn
+                anchors.fill: parent
+                anchors.leftMargin: banner.inset
+                anchors.rightMargin: banner.inset
+                anchors.topMargin: Theme.paddingM
+                anchors.bottomMargin: Theme.paddingM
+                spacing: Theme.spaceS
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.spaceL
-
-                StyledText {
+                RowLayout {
                     Layout.fillWidth: true
-                    text: qsTr("Your wallet key isn't backed up. If this computer is lost or reset, your DOGE goes with it.")
-                    textStyle: "callout"
-                    font.weight: Font.DemiBold
+                    spacing: Theme.spaceL
+
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: qsTr("Your wallet key isn't backed up. If this computer is lost or reset, your DOGE goes with it.")
+                        textStyle: "callout"
+                        font.weight: Font.DemiBold
+                    }
+                    PlainButton {
+                        text: qsTr("Back up now")
+                        onClicked: banner.backUp()
+                    }
                 }
-                PlainButton {
-                    text: qsTr("Back up now")
-                    onClicked: banner.backUp()
+                ResultLine {
+                    Layout.fillWidth: true
+                    result: banner.result
                 }
-            }
-            ResultLine {
-                Layout.fillWidth: true
-                result: banner.result
             }
         }
     }
@@ -150,9 +158,6 @@ Item {
         }
     }
 
-    // (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound component. The
-    // components below read the view's ids, which the linter's unqualified check is told to allow.)
-    // qmllint disable unqualified
     Loader {
         active: banner.restoring && banner.problem
         sourceComponent: RestoreSheet {
@@ -161,23 +166,21 @@ Item {
             Component.onCompleted: open()
         }
     }
+
+    // Made while the person is asked.
+    Loader {
+        active: banner.confirmRemove && banner.problem
+        sourceComponent: ConfirmationDialog {
+            title: qsTr("Remove this wallet from the app?")
+            message: qsTr("Its key can't be unlocked on this computer. Its files are kept, moved aside in the app's folder. Without your backup key, its DOGE can't be spent.")
+            actionText: qsTr("Remove")
+            onAccepted: banner.remove()
+            onClosed: banner.confirmRemove = false
+            Component.onCompleted: open()
+        }
+    }
     // qmllint enable unqualified
 
-    ConfirmationDialog {
-        id: removeDialog
-        title: qsTr("Remove this wallet from the app?")
-        message: qsTr("Its key can't be unlocked on this computer. Its files are kept, moved aside in the app's folder. Without your backup key, its DOGE can't be spent.")
-        actionText: qsTr("Remove")
-        onAccepted: banner.remove()
-        onClosed: banner.confirmRemove = false
-    }
-
-    onConfirmRemoveChanged: {
-        if (confirmRemove && problem)
-            removeDialog.open()
-        else
-            removeDialog.close()
-    }
     onProblemChanged: {
         restoring = false
         confirmRemove = false

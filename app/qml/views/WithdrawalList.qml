@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Orvanta
 
 // The wallet's withdrawals, newest first: the amount and payout address, the Orvanta transaction
-// that asked for it (and the bridge's Dogecoin payment once there is one), and its status.
+// that asked for it (and the bridge's Dogecoin payment once there is one), and its status (the
+// model's withdrawalRows, whose rows change only where a withdrawal does).
 ColumnLayout {
     id: list
 
@@ -21,15 +22,15 @@ ColumnLayout {
     ListFrame {
         Layout.fillWidth: true
         empty: qsTr("None yet.")
-        model: list.model.withdrawals
+        model: list.model.withdrawalRows
 
         delegate: ListRow {
-            id: row
+            id: entry
 
-            required property withdrawal modelData
-            readonly property bool paid: modelData.status === "paid"
-            readonly property bool hasPayment: modelData.paymentTxid !== undefined
-                                               && modelData.paymentTxid !== null
+            required property withdrawal row
+            readonly property bool paid: row.status === "paid"
+            readonly property bool hasPayment: row.paymentTxid !== undefined
+                                               && row.paymentTxid !== null
 
             // The title and the status share the row's first baseline.
             ColumnLayout {
@@ -40,26 +41,26 @@ ColumnLayout {
                 StyledText {
                     id: withdrawalTitle
                     objectName: "withdrawalTitle"
-                    text: TransferTexts.withdrawalTitle(row.modelData)
+                    text: TransferTexts.withdrawalTitle(entry.row)
                     wrapMode: Text.NoWrap
                 }
                 RowLayout {
                     spacing: Theme.spaceS
 
                     TxLink {
-                        txid: row.modelData.txid
+                        txid: entry.row.txid
                         network: "orvanta"
                         server: list.model.server
                     }
                     Symbol {
-                        visible: row.hasPayment
+                        visible: entry.hasPayment
                         name: "arrow.right"
                         size: Math.round(Theme.caption * 1.6)
                         color: Theme.slate
                     }
                     TxLink {
-                        visible: row.hasPayment
-                        txid: row.hasPayment ? row.modelData.paymentTxid : ""
+                        visible: entry.hasPayment
+                        txid: entry.hasPayment ? entry.row.paymentTxid : ""
                         network: "dogecoin"
                         server: list.model.server
                     }
@@ -71,8 +72,8 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignBaseline
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
-                text: TransferTexts.withdrawalStatus(row.modelData)
-                color: row.paid ? Theme.tealInk : Theme.slate
+                text: TransferTexts.withdrawalStatus(entry.row)
+                color: entry.paid ? Theme.tealInk : Theme.slate
             }
         }
     }

@@ -240,6 +240,8 @@ public:
 
     Q_INVOKABLE QString id() const { return txid; }
     QVariant qmlTime() const;
+
+    bool operator==(const HistoryEntry &) const = default;
 };
 
 struct AddressView {
@@ -291,6 +293,8 @@ public:
     QVariant qmlReason() const;
     QVariant qmlCredited() const;
     QVariant qmlCreditTxid() const;
+
+    bool operator==(const DepositEntry &) const = default;
 };
 
 struct PegOutStatus {

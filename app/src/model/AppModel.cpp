@@ -300,6 +300,7 @@ void AppModel::setWithdrawals(QList<Withdrawal> value)
 
 void AppModel::setKnownDepositStatus(std::optional<QMap<QString, DepositStatus>> value)
 {
+    depositsTold_.reset();
     if (value == knownDepositStatus_)
         return;
     knownDepositStatus_ = std::move(value);

@@ -36,6 +36,8 @@
 //                     withdrawals, outgoing and status, keyed by the card's id
 //   orvantaActivity, dogecoinActivity   role `row` (ActivityRow): the activity rows of vm and
 //                     doge, keyed by the transaction id
+//   depositRows       role `row` (DepositEntry): deposits, keyed by the deposit's id
+//   withdrawalRows    role `row` (Withdrawal): withdrawals, keyed by the transaction id
 //
 // Records are value types read field by field, nested values included:
 // `model.vm.history[i].confirmations`, `model.review.plan.outputs[0].address`,
@@ -76,6 +78,7 @@
 #include "vault/VaultStore.h"
 
 #include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -134,6 +137,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QObject *inFlightCards READ qmlInFlightCards CONSTANT)
     Q_PROPERTY(QObject *orvantaActivity READ qmlOrvantaActivity CONSTANT)
     Q_PROPERTY(QObject *dogecoinActivity READ qmlDogecoinActivity CONSTANT)
+    Q_PROPERTY(QObject *depositRows READ qmlDepositRows CONSTANT)
+    Q_PROPERTY(QObject *withdrawalRows READ qmlWithdrawalRows CONSTANT)
 
 public:
     using Outgoing = orvanta::Outgoing;
@@ -215,6 +220,8 @@ public:
     {
         return network == Network::orvanta ? orvantaActivity_ : dogecoinActivity_;
     }
+    const RowList<DepositEntry> &depositRows() const { return depositRows_; }
+    const RowList<Withdrawal> &withdrawalRows() const { return withdrawalRows_; }
 
     // The server: stores it and the setting, points the bridge client at it, forgets the old
     // bridge's data and refreshes. Cannot fail.
@@ -371,11 +378,26 @@ private:
     QObject *qmlInFlightCards() { return &inFlightCards_; }
     QObject *qmlOrvantaActivity() { return &orvantaActivity_; }
     QObject *qmlDogecoinActivity() { return &dogecoinActivity_; }
+    QObject *qmlDepositRows() { return &depositRows_; }
+    QObject *qmlWithdrawalRows() { return &withdrawalRows_; }
 
     // The lists the window repeats (AppModelLists.cpp): follow the values they are made of.
     void followListSources();
     void updateInFlightCards();
     void updateActivity(Network network);
+
+    // What the in-flight cards were last made of: the same sources make the same cards, so a
+    // write that brings equal values makes none.
+    struct InFlightSources {
+        std::optional<QString> vmFee;
+        std::optional<QString> stalled;
+        QList<DepositEntry> deposits;
+        QList<Withdrawal> withdrawals;
+        QList<Outgoing> outgoing;
+        QLocale locale;
+
+        bool operator==(const InFlightSources &) const = default;
+    };
 
     // A ModelCall following `task`.
     ModelCall call(QCoro::Task<QVariant> &&task);
@@ -488,9 +510,14 @@ private:
     StoredList<Withdrawal> withdrawals_{settingsKeys::withdrawalsPrefix, encodeWithdrawalList,
                                         decodeWithdrawalList};
     std::optional<QMap<QString, DepositStatus>> knownDepositStatus_;
+    // The deposits that knownDepositStatus was last made of, while it still is theirs.
+    std::optional<QList<DepositEntry>> depositsTold_;
     RowList<InFlightCardData> inFlightCards_{"card", &InFlightCardData::id, this};
     RowList<ActivityRow> orvantaActivity_{"row", &ActivityRow::txid, this};
     RowList<ActivityRow> dogecoinActivity_{"row", &ActivityRow::txid, this};
+    RowList<DepositEntry> depositRows_{"row", &DepositEntry::id, this};
+    RowList<Withdrawal> withdrawalRows_{"row", &Withdrawal::txid, this};
+    std::optional<InFlightSources> inFlightSources_;
 };
 
 template <typename T>

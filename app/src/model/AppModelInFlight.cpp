@@ -100,14 +100,27 @@ void AppModel::dropRecords(const QString &txid, const std::optional<QString> &ad
 
 void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &history)
 {
-    const auto confirmations = dictionaryKeepingFirst<QHash<QString, qint64>>(
-        history, [](const HistoryEntry &h) { return std::pair(h.txid, h.confirmations); });
+    // The confirmations of the payments on `network`, as the history first lists them: one walk
+    // of the history, looking up only the few payments in flight.
+    QHash<QString, std::optional<qint64>> confirmations;
+    for (const Outgoing &o : outgoing_.records()) {
+        if (o.network == network)
+            confirmations.insert(o.txid, std::nullopt);
+    }
+    qsizetype missing = confirmations.size();
+    for (qsizetype i = 0; i < history.size() && missing > 0; ++i) {
+        const auto wanted = confirmations.find(history.at(i).txid);
+        if (wanted != confirmations.end() && !*wanted) {
+            *wanted = history.at(i).confirmations;
+            --missing;
+        }
+    }
     const double time = now();
     const qsizetype removed = outgoing_.removeIf([&](const Outgoing &o) {
         if (o.network != network)
             return false;
-        const auto listed = confirmations.constFind(o.txid);
-        if (listed != confirmations.constEnd())
+        const std::optional<qint64> listed = confirmations.value(o.txid);
+        if (listed)
             return *listed > 0;
         return time - o.time > 3600.0;
     });
@@ -118,11 +131,15 @@ void AppModel::reconcileOutgoing(Network network, const QList<HistoryEntry> &his
 
 void AppModel::notifyDeposits()
 {
+    // The same list as last time: every status in it is known already.
+    if (knownDepositStatus_ && depositsTold_ == deposits_)
+        return;
     QMap<QString, DepositStatus> current = depositStatuses(deposits_);
     if (!knownDepositStatus_) {
         // The first list since start-up, an install or a clear: what is credited already was
         // told before.
         setKnownDepositStatus(std::move(current));
+        depositsTold_ = deposits_;
         return;
     }
     for (const DepositEntry &deposit : deposits_) {
@@ -135,6 +152,7 @@ void AppModel::notifyDeposits()
                              QStringLiteral(" DOGE is in your Orvanta balance."));
     }
     setKnownDepositStatus(std::move(current));
+    depositsTold_ = deposits_;
 }
 
 QCoro::Task<bool> AppModel::pollWithdrawals(Context context)

@@ -76,6 +76,8 @@ public:
     QString qmlAmount() const { return QString::number(amount); }
     QString qmlChange() const { return QString::number(change); }
     QDateTime date() const { return dateFromReferenceSeconds(time); }
+
+    bool operator==(const Outgoing &) const = default;
 };
 
 // A withdrawal from Orvanta to Dogecoin sent by this wallet (AppModel::Withdrawal).
@@ -107,6 +109,8 @@ public:
     QVariant qmlPays() const { return optionalVariant(pays); }
     QVariant qmlPaymentTxid() const { return optionalVariant(paymentTxid); }
     QVariant qmlPaymentConfirmations() const { return optionalVariant(paymentConfirmations); }
+
+    bool operator==(const Withdrawal &) const = default;
 };
 
 // A prepared payment awaiting review. Immutable once built; a new preparation has a new id.

@@ -56,6 +56,8 @@ public:
     // changes from the start.
     void assign(QList<Row> rows)
     {
+        if (rows == rows_)
+            return;
         QList<QString> keys = keysOf(rows);
         QHash<QString, qsizetype> place;
         place.reserve(keys.size());

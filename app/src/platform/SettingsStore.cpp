@@ -98,6 +98,9 @@ QVariant SettingsStore::value(const QString &key) const
 
 void SettingsStore::setValue(const QString &key, const QVariant &value)
 {
+    // The value already there is not written again: QSettings would rewrite the whole file for it.
+    if (contains(key) && this->value(key) == value)
+        return;
     if (settings_)
         settings_->setValue(key, value);
     else

@@ -180,7 +180,10 @@ TEST_F(WindowLists, AnUnchangedRefreshReportsNothingAndAChangeItsRowAlone)
     ASSERT_EQ(dogecoin.rowCount(), int(kActivityRows));
     // Qt's tester on each list as QML reads it.
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-    for (const char *name : {"inFlightCards", "orvantaActivity", "dogecoinActivity"}) {
+    const RowList<DepositEntry> &depositRows = model.depositRows();
+    ASSERT_EQ(depositRows.rowCount(), 4);
+    for (const char *name : {"inFlightCards", "orvantaActivity", "dogecoinActivity", "depositRows",
+                             "withdrawalRows"}) {
         auto *list = qobject_cast<QAbstractItemModel *>(model.property(name).value<QObject *>());
         ASSERT_NE(list, nullptr) << name;
         testers.push_back(std::make_unique<QAbstractItemModelTester>(
@@ -191,10 +194,12 @@ TEST_F(WindowLists, AnUnchangedRefreshReportsNothingAndAChangeItsRowAlone)
         Recorder cardsTold(cards);
         Recorder orvantaTold(orvanta);
         Recorder dogecoinTold(dogecoin);
+        Recorder depositsTold(depositRows);
         refresh(model);
         EXPECT_EQ(cardsTold.lines, QStringList());
         EXPECT_EQ(orvantaTold.lines, QStringList());
         EXPECT_EQ(dogecoinTold.lines, QStringList());
+        EXPECT_EQ(depositsTold.lines, QStringList());
     }
     {
         SCOPED_TRACE("one deposit a confirmation further");
@@ -205,8 +210,11 @@ TEST_F(WindowLists, AnUnchangedRefreshReportsNothingAndAChangeItsRowAlone)
         state.deposits.insert(address, deposits);
         Recorder cardsTold(cards);
         Recorder orvantaTold(orvanta);
+        Recorder depositsTold(depositRows);
         refresh(model);
         EXPECT_EQ(cardsTold.lines, QStringList{"changed 1-1"});
+        EXPECT_EQ(depositsTold.lines, QStringList{"changed 1-1"});
+        EXPECT_EQ(depositRows.rows().at(1).confirmations, 4);
         EXPECT_EQ(cards.rows().at(1).have, 4);
         EXPECT_EQ(cards.rows().at(0).have, 3);
         EXPECT_EQ(orvantaTold.lines, QStringList());
@@ -246,5 +254,43 @@ TEST_F(WindowLists, AnUnchangedRefreshReportsNothingAndAChangeItsRowAlone)
         EXPECT_TRUE(orvanta.rows().at(0).pending);
         EXPECT_EQ(cardsTold.lines, QStringList{"removed 0-0"});
         EXPECT_EQ(cards.rowCount(), 2);
+    }
+}
+
+// The cards are remade only when what they are made of differs; the note on a late Dogecoin block
+// counts the minutes from the clock, so a status written again with the same values still moves
+// it once a minute has passed.
+TEST_F(WindowLists, TheLateBlockNoteFollowsTheClockThroughEqualWrites)
+{
+    serveViews();
+    serveDeposits();
+    AppModel &model = walletModel();
+    const RowList<InFlightCardData> &cards = model.inFlightCards();
+    ASSERT_EQ(cards.rowCount(), 3);
+    BridgeStatus status = *model.status();
+    const qint64 unixNow = dateFromReferenceSeconds(*clock).toSecsSinceEpoch();
+    status.dogecoinBlockTime = unixNow - 300;
+    testAccess(model).setStatus(status);
+    ASSERT_TRUE(cards.rows().at(0).quiet.has_value());
+    EXPECT_TRUE(cards.rows().at(0).quiet->contains(QStringLiteral(" 5 minutes")));
+
+    const struct {
+        const char *name;
+        double advance;
+        QStringList told;
+        const char *minutes;
+    } steps[] = {
+        {"the same status at once", 0, {}, " 5 minutes"},
+        {"the same status 30 seconds on", 30, {}, " 5 minutes"},
+        {"the same status a minute on", 30, {"changed 0-2"}, " 6 minutes"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        *clock += step.advance;
+        Recorder told(cards);
+        testAccess(model).setStatus(status);
+        EXPECT_EQ(told.lines, step.told);
+        for (const InFlightCardData &card : cards.rows())
+            EXPECT_TRUE(card.quiet && card.quiet->contains(QLatin1String(step.minutes)));
     }
 }

@@ -1,6 +1,6 @@
 // The settings file: what each kind of value reads back as, the file's keys and stored forms, the
 // default place under the XDG config home, writes that fail and then succeed again, its private
-// modes, and what is at its name when that is not a regular file.
+// modes, values written again as they are, and what is at its name when that is not a regular file.
 #include "platform/SettingsStore.h"
 #include "support/Printing.h"
 
@@ -143,6 +143,47 @@ TEST_F(Settings, TheFolderAndTheFileArePrivateThroughEveryRewrite)
     EXPECT_EQ(store.text("address"), QString("DAddress1"));
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(file()), 0600u);
+}
+
+// A value written again as it is changes nothing to write: the file is not rewritten for it (every
+// rewrite is a new file in its place); a different value is written.
+TEST_F(Settings, AValueWrittenAgainAsItIsLeavesTheFileAlone)
+{
+    const auto inode = [this] {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(file()).constData(), &st), 0);
+        return st.st_ino;
+    };
+    const struct {
+        const char *name;
+        std::function<void(SettingsStore &)> first;
+        std::function<void(SettingsStore &)> other;
+    } kinds[] = {
+        {"data", [](SettingsStore &s) { s.setData("outgoing.DAddress1", "[]"); },
+         [](SettingsStore &s) { s.setData("outgoing.DAddress1", "[1]"); }},
+        {"text", [](SettingsStore &s) { s.setText("server", "https://a.example/"); },
+         [](SettingsStore &s) { s.setText("server", "https://b.example/"); }},
+        {"flag", [](SettingsStore &s) { s.setFlag("backupRequired:DAddress1", true); },
+         [](SettingsStore &s) { s.setFlag("backupRequired:DAddress1", false); }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        SettingsStore store(file());
+        kind.first(store);
+        ASSERT_TRUE(store.sync());
+        const auto written = inode();
+        kind.first(store);
+        ASSERT_TRUE(store.sync());
+        EXPECT_EQ(inode(), written);
+        kind.other(store);
+        ASSERT_TRUE(store.sync());
+        EXPECT_NE(inode(), written);
+    }
+    // Read back from the file, the values are the ones written last.
+    SettingsStore store(file());
+    EXPECT_EQ(store.data("outgoing.DAddress1"), QByteArray("[1]"));
+    EXPECT_EQ(store.text("server"), QString("https://b.example/"));
+    EXPECT_EQ(store.flag("backupRequired:DAddress1"), false);
 }
 
 // Whatever is at the settings file's name that is not a regular file of a sane size is neither

@@ -73,6 +73,11 @@ Item {
                        "dots at " + middle + ", digits from " + (baseline - digitHeight) + " to "
                        + baseline)
                 verify(placeholder.height >= digitHeight * 0.2)
+                // Inside the card's padding, clear of the stripe, and before "DOGE".
+                verify(placeholder.mapToItem(tile, 0, 0).x >= tile.leftPadding - 0.5)
+                const doge = Array.from(amount.parent.children).find(item => item.text === "DOGE")
+                verify(doge.mapToItem(tile, 0, 0).x
+                       >= placeholder.mapToItem(tile, placeholder.width, 0).x + 1)
                 compare(amount.opacity, 0)
                 digit.destroy()
             }

@@ -30,6 +30,29 @@ Item {
             width: 720
         }
     }
+    // The in-flight view in a page that scrolls, a window's height tall.
+    Component {
+        id: scrolledPage
+        Flickable {
+            id: page
+            required property AppModel model
+            readonly property Item view: pageLoader.item
+            width: 720
+            height: 600
+            clip: true
+            contentWidth: width
+            contentHeight: pageLoader.height
+
+            // Made as the window makes a section's view: by a Loader in the scroll area.
+            Loader {
+                id: pageLoader
+                width: 720
+                sourceComponent: InFlightView {
+                    model: page.model
+                }
+            }
+        }
+    }
     Component {
         id: blocks
         ConfirmationBlocks {
@@ -194,6 +217,41 @@ Item {
             tryVerify(() => inFlight.visible, 10000)
         }
 
+        // A list far longer than the page makes cards only for what is in sight (and a little
+        // beyond), stands as tall as all its cards, and scrolls to its last one, shown in full at
+        // the foot of the page, with the cards above it in reading order.
+        function test_aLongListMakesOnlyTheCardsInSight() {
+            const many = []
+            for (let i = 0; i < 300; ++i) {
+                const id = "0".repeat(60) + i.toString(16).padStart(4, "0")
+                many.push(deposit("0", "confirming",
+                                  { txid: id, amount: i === 299 ? "7" : "5", confirmations: i % 20 }))
+            }
+            harness.setDeposits(address, many)
+            importedModel(() => model.deposits.length === 300)
+            const page = createTemporaryObject(scrolledPage, root, { model: model })
+            const list = findChild(page.view, "cards")
+            compare(list.count, 300)
+            const made = () => list.contentItem.children.length
+            verify(made() > 0 && made() < 15, "made " + made())
+            const first = cards(page.view)[0]
+            const cardHeight = first.height + Theme.spaceL
+            compare(page.contentHeight, 300 * cardHeight - Theme.spaceL)
+
+            page.contentY = page.contentHeight - page.height
+            const last = () => cards(page.view).find(c => findChild(c, "title").text
+                                                     === "Moving 7 DOGE to Orvanta")
+            tryVerify(() => last() !== undefined)
+            const bottom = last().mapToItem(page, 0, last().height).y
+            compare(bottom, page.height)
+            verify(made() < 15, "made " + made())
+            const shown = cards(page.view)
+            compare(shown[shown.length - 1], last())
+            for (let i = 1; i < shown.length; ++i)
+                verify(shown[i - 1].y < shown[i].y, "reading order")
+            compare(findChild(shown[shown.length - 2], "detail").text.split(" ")[0], "18")
+        }
+
         // Runs a refresh and waits until it has ended.
         function refresh() {
             let done = false
@@ -231,8 +289,9 @@ Item {
             harness.setDeposits(address, [deposit("3", "confirming"), deposit("1", "confirming"),
                                           deposit("2", "confirming", { confirmations: 4 })])
             refresh()
+            // The list lays its rows out as the window draws its next frame.
+            tryVerify(() => cards(view).length === 3)
             const three = cards(view)
-            compare(three.length, 3)
             verify(three[1] === first && three[2] === second)
             compare(touched, [0, 1])
         }
