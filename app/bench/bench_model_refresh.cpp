@@ -66,6 +66,7 @@ struct Fixture {
         e.notifier = std::make_shared<Silent>();
         e.clock = [] { return 760'000'000.0; };
         model = std::make_unique<AppModel>(e);
+        model->startNetwork();
         addWalletInFlight(*model);
     }
 

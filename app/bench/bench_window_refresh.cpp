@@ -127,6 +127,7 @@ public:
         e.notifier = std::make_shared<Silent>();
         e.clock = [] { return 760'000'000.0; };
         model_ = std::make_unique<AppModel>(e);
+        model_->startNetwork();
         // The start-up refresh's failure, before anything else is stored.
         waitFor([this] { return model_->connectionError().has_value(); });
 

@@ -1,6 +1,8 @@
 // orvanta-wallet: the desktop wallet. It claims the user's profile (a second start brings the
 // running window to the front instead), makes the one AppModel with the desktop password prompt as
-// the vault's way of asking the user, and opens the window (Main.qml of the Orvanta module).
+// the vault's way of asking the user, and opens the window (Main.qml of the Orvanta module). What
+// the window's first frame does not need waits until it is drawn: the model's network and the
+// window icon.
 //
 // The profile is wherever the XDG variables put it: the settings in the config home, the vault and
 // the device key in the data home. One program runs per vault folder. Run with --help for the
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
@@ -32,13 +36,17 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <future>
+#include <functional>
 #include <memory>
 
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <fcntl.h>
@@ -88,14 +96,27 @@ bool onlyAsksForText(int argc, char **argv)
     return false;
 }
 
-// The certificates of a PEM file, which must hold at least one.
-QList<QSslCertificate> authoritiesOf(const QString &path)
+// The refusal of a --trust-ca file without a certificate.
+QString noCertificateIn(const QString &path)
 {
-    const QList<QSslCertificate> found =
-        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    if (found.isEmpty())
-        stop(QStringLiteral("--%1: no PEM certificate in %2").arg(kTrustCaOption, path));
-    return found;
+    return QStringLiteral("--%1: no PEM certificate in %2").arg(kTrustCaOption, path);
+}
+
+// Whether a file holds a PEM certificate, read with libcrypto alone: Qt's certificate classes load
+// Qt's TLS backend first, which takes longer than the whole check and is left to a worker thread.
+bool holdsPemCertificate(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(text.constData(), int(text.size())), BIO_free);
+    if (!bio)
+        return false;
+    X509 *certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+    X509_free(certificate);
+    return certificate != nullptr;
 }
 
 // The system's trust store, read from the one bundle file where OpenSSL finds it (on Debian the
@@ -111,6 +132,15 @@ QList<QSslCertificate> systemAuthorities()
     if (found.isEmpty())
         found = QSslConfiguration::systemCaCertificates();
     return found;
+}
+
+// The authorities of a PEM file and the system's trust store; none when Qt reads no certificate
+// in the file.
+QList<QSslCertificate> systemAuthoritiesAnd(const QString &path)
+{
+    const QList<QSslCertificate> extra =
+        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    return extra.isEmpty() ? extra : systemAuthorities() + extra;
 }
 
 // With ORVANTA_REPORT_FIRST_FRAME set, the time of the window's first finished frame on
@@ -132,6 +162,26 @@ void reportFirstFrame(QQuickWindow *window)
             delete connection;
         },
         Qt::DirectConnection);
+}
+
+// Runs `work` once, on the GUI thread, after the window's first frame has been drawn, or after a
+// while without one (a window started minimised is not drawn until it is shown).
+void afterFirstFrame(QQuickWindow *window, std::function<void()> work)
+{
+    constexpr std::chrono::seconds kLongestWait(10);
+    struct Pending {
+        std::function<void()> work;
+        QMetaObject::Connection frames;
+    };
+    auto pending = std::make_shared<Pending>(Pending{std::move(work), {}});
+    const auto run = [pending] {
+        QObject::disconnect(pending->frames);
+        if (const std::function<void()> work = std::exchange(pending->work, nullptr))
+            work();
+    };
+    pending->frames =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, run, Qt::QueuedConnection);
+    QTimer::singleShot(kLongestWait, window, run);
 }
 
 // SIGINT and SIGTERM end the program at every stage. Until the event loop runs they keep their
@@ -209,7 +259,6 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(identity::kApplicationName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Orvanta/images/AppIcon.svg")));
 
     QCommandLineParser parser;
     describe(parser);
@@ -219,9 +268,9 @@ int main(int argc, char **argv)
                  .arg(parser.positionalArguments().first()));
 
     AppModel::Environment environment;
-    QList<QSslCertificate> extraAuthorities;
-    if (parser.isSet(kTrustCaOption))
-        extraAuthorities = authoritiesOf(parser.value(kTrustCaOption));
+    const QString extraAuthorities = parser.value(kTrustCaOption);
+    if (parser.isSet(kTrustCaOption) && !holdsPemCertificate(extraAuthorities))
+        stop(noCertificateIn(extraAuthorities));
 
     // One program per vault folder, whatever the config home: two programs over one vault would
     // each replace its files under the other's window. The lock is held in the folder itself as
@@ -254,12 +303,11 @@ int main(int argc, char **argv)
     environment.secureElement =
         std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
 
-    // With an extra authority, the bridge client trusts it beside the system's store, which is
-    // read on a worker thread while the window's QML is compiled.
-    std::future<QList<QSslCertificate>> authorities;
+    // With an extra authority, the bridge client trusts it beside the system's store. Both are
+    // read on a worker thread: the network waits for them, the window does not.
+    QFuture<QList<QSslCertificate>> authorities;
     if (!extraAuthorities.isEmpty())
-        authorities = std::async(
-            std::launch::async, [extra = extraAuthorities] { return systemAuthorities() + extra; });
+        authorities = QtConcurrent::run(systemAuthoritiesAnd, extraAuthorities);
 
     auto engine = std::make_unique<QQmlEngine>();
     addOrvantaModule(*engine);
@@ -272,8 +320,6 @@ int main(int argc, char **argv)
     if (component.isError())
         stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
 
-    if (authorities.valid())
-        environment.api.caCertificates = authorities.get();
     auto model = std::make_unique<AppModel>(std::move(environment));
     std::unique_ptr<QObject> root(component.createWithInitialProperties({
         {QStringLiteral("model"), QVariant::fromValue(model.get())},
@@ -285,6 +331,29 @@ int main(int argc, char **argv)
     reportFirstFrame(window);
     QObject::connect(&instance, &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
+    afterFirstFrame(window, [window, model = model.get(), authorities, extraAuthorities] {
+        QGuiApplication::setWindowIcon(
+            QIcon(QStringLiteral(":/qt/qml/Orvanta/images/AppIcon.svg")));
+        if (extraAuthorities.isEmpty()) {
+            model->startNetwork();
+            return;
+        }
+        // The watcher goes with the window, and the wait for the authorities with it.
+        auto *watcher = new QFutureWatcher<QList<QSslCertificate>>(window);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, window,
+                         [watcher, model, extraAuthorities] {
+                             const QList<QSslCertificate> trusted = watcher->result();
+                             watcher->deleteLater();
+                             if (trusted.isEmpty()) {
+                                 std::fprintf(stderr, "orvanta-wallet: %s\n",
+                                              qPrintable(noCertificateIn(extraAuthorities)));
+                                 QCoreApplication::exit(1);
+                                 return;
+                             }
+                             model->startNetwork(trusted);
+                         });
+        watcher->setFuture(authorities);
+    });
     window->show();
 
     QMetaObject::invokeMethod(&app, quitOnTermination, Qt::QueuedConnection);

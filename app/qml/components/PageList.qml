@@ -4,10 +4,11 @@ import Orvanta
 
 // A list of rows one under the other, as tall as all of them, for a page that scrolls as a whole:
 // inside a scroll area (the nearest Flickable around it) it makes delegates only for its rows in
-// sight and a little beyond (the cache buffer), so that a long list costs the window what it
-// shows. It never scrolls itself; its display margins narrow what it makes to the part of it that
-// the scroll area shows, and the rows made are where they would stand in a column of all of them.
-// Outside a scroll area it makes every row. Delegates set their own width (the list's).
+// sight and a little beyond (`reach`), so that a long list costs the window what it shows. It
+// never scrolls itself; its display margins narrow what it makes to the part of it that the
+// scroll area shows, and the rows made are where they would stand in a column of all of them.
+// Outside a scroll area it makes every row. Delegates set their own width (the list's). Rows of
+// different heights are placed by the heights of those made so far, as in any ListView.
 ListView {
     id: list
 
@@ -45,8 +46,24 @@ ListView {
     keyNavigationEnabled: false
     // The list's top shows its first row.
     contentY: originY
-    displayMarginBeginning: -sightTop
-    displayMarginEnd: sightBottom - height
+    // Rows this far beyond the sight are made too, at once, so that the row Tab reaches next is
+    // there when focus moves to it. (In place of the cache buffer, whose rows are made later, in
+    // the window's idle time, and stay made once the sight has moved on before they were.)
+    readonly property real reach: 160
+    cacheBuffer: 0
+    displayMarginBeginning: reach - sightTop
+    displayMarginEnd: sightBottom + reach - height
+
+    // While keyboard focus is in the list, the rows are made as the page scrolls to the focused
+    // one, before the next key.
+    onDisplayMarginBeginningChanged: {
+        if (activeFocus)
+            forceLayout()
+    }
+    onDisplayMarginEndChanged: {
+        if (activeFocus)
+            forceLayout()
+    }
 
     // Delegates join the item tree in the order they are made, but assistive technology and the
     // Tab key take them in the order of the tree: each one made is put among the others in the

@@ -212,6 +212,11 @@ void API::setTimeout(std::chrono::milliseconds timeout)
     options_.timeout = timeout;
 }
 
+void API::setCaCertificates(QList<QSslCertificate> certificates)
+{
+    options_.caCertificates = std::move(certificates);
+}
+
 QCoro::Task<QByteArray> API::request(QString path, Body body)
 {
     const std::weak_ptr<int> alive = alive_;

@@ -70,6 +70,9 @@ public:
     // Requests that start afterwards wait this long without progress; those already sent keep
     // theirs.
     void setTimeout(std::chrono::milliseconds timeout);
+    // Requests that start afterwards trust these authorities (as Options::caCertificates); those
+    // already sent keep theirs.
+    void setCaCertificates(QList<QSslCertificate> certificates);
 
     QCoro::Task<BridgeInfo> info();
     QCoro::Task<BridgeStatus> status();

@@ -105,6 +105,11 @@ void EventStream::setSilence(std::chrono::milliseconds silence)
     options_.silence = silence;
 }
 
+void EventStream::setCaCertificates(QList<QSslCertificate> certificates)
+{
+    options_.caCertificates = std::move(certificates);
+}
+
 QCoro::Task<bool> EventStream::open(QUrl url)
 {
     close();

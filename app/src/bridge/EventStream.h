@@ -50,6 +50,8 @@ public:
     void close();
     // The silence allowed to streams opened afterwards; the open one keeps its own.
     void setSilence(std::chrono::milliseconds silence);
+    // The authorities trusted by streams opened afterwards; the open one keeps its own.
+    void setCaCertificates(QList<QSslCertificate> certificates);
 
 private:
     struct Connection;

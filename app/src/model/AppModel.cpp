@@ -91,7 +91,18 @@ AppModel::AppModel(Environment environment, QObject *parent)
     followListSources();
     loadWithdrawals();
     loadOutgoing();
+}
 
+void AppModel::startNetwork(std::optional<QList<QSslCertificate>> caCertificates)
+{
+    if (networkStarted_)
+        return;
+    networkStarted_ = true;
+    if (caCertificates) {
+        environment_.api.caCertificates = std::move(*caCertificates);
+        api_->setCaCertificates(environment_.api.caCertificates);
+        stream_->setCaCertificates(environment_.api.caCertificates);
+    }
     // Notifications need no permission on the desktop. The two loops run until the model goes.
     pollLoop();
     eventStream();

@@ -170,14 +170,21 @@ public:
 
     static const QUrl &defaultServer();
 
-    // Runs the start-up: reads the settings, makes the bridge client, loads the lists and starts
-    // the poll loop and the event stream.
+    // Runs the start-up: reads the settings, makes the bridge client and loads the lists. The poll
+    // loop and the event stream wait for startNetwork.
     explicit AppModel(QObject *parent = nullptr);
     explicit AppModel(Environment environment, QObject *parent = nullptr);
     // Stops both loops: every coroutine of the model ends, from the event loop, without touching
     // it again. Waits for a vault job that is running: the application shuts its presence prompt
     // down first (PresencePrompt::shutDown), so that no job still waits for the user.
     ~AppModel() override;
+
+    // Starts the poll loop and the event stream, which run until the model goes; a later call does
+    // nothing. `caCertificates`, when given, take the place of the environment's from now on, for
+    // every bridge request and stream. The application starts the network once its window has
+    // drawn its first frame, so that neither the network's set-up nor the reading of the
+    // authorities delays it.
+    void startNetwork(std::optional<QList<QSslCertificate>> caCertificates = std::nullopt);
 
     // Expires once the model is gone and every coroutine it started has ended.
     std::weak_ptr<const void> tasksToken() const { return life_; }
@@ -489,6 +496,7 @@ private:
     std::optional<QString> dogeNote_;
     QList<DepositEntry> deposits_;
     std::optional<QString> connectionError_;
+    bool networkStarted_ = false;
     bool streaming_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;

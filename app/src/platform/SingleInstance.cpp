@@ -3,9 +3,17 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -32,15 +40,10 @@ QString SingleInstance::profileName(const QStringList &profile)
 SingleInstance::SingleInstance(const QStringList &profile, const QString &runtimeDir,
                                const QString &dataLock, QObject *parent)
     : QObject(parent), base_(QDir(runtimeDir).filePath(profileName(profile))),
-      lock_(base_ + QStringLiteral(".lock"))
+      lock_(base_ + QStringLiteral(".lock")), dataLockPath_(dataLock)
 {
-    // Held for the program's life: only a dead owner makes them stale, never their age.
+    // Held for the program's life: only a dead owner makes it stale, never its age.
     lock_.setStaleLockTime(0);
-    if (!dataLock.isEmpty()) {
-        dataLockPath_ = dataLock;
-        dataLock_ = std::make_unique<QLockFile>(dataLock);
-        dataLock_->setStaleLockTime(0);
-    }
 }
 
 SingleInstance::~SingleInstance()
@@ -49,22 +52,65 @@ SingleInstance::~SingleInstance()
         server_->close();
     if (lock_.isLocked())
         lock_.unlock();
-    if (dataLock_ && dataLock_->isLocked())
-        dataLock_->unlock();
+    releaseDataLock();
+}
+
+SingleInstance::Claim SingleInstance::takeDataLock()
+{
+    if (dataLockPath_.isEmpty())
+        return Claim::first;
+    const QByteArray path = QFile::encodeName(dataLockPath_);
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error_ = QStringLiteral("cannot create the lock file %1").arg(dataLockPath_);
+            return Claim::failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Claim::running;
+            error_ = QStringLiteral("cannot lock the lock file %1").arg(dataLockPath_);
+            return Claim::failed;
+        }
+        // A holder removes the file before it lets go of the lock. When that happened after this
+        // program opened the file, the lock taken is that of a file without the name, which the
+        // next start would not see: then again, with the file the name gives now.
+        struct stat held {};
+        struct stat named {};
+        const bool described = ::fstat(fd, &held) == 0;
+        const bool found = described && ::stat(path.constData(), &named) == 0;
+        const int error = errno;
+        if (found && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            dataLock_ = fd;
+            return Claim::first;
+        }
+        ::close(fd);
+        if (!described || (!found && error != ENOENT)) {
+            error_ = QStringLiteral("cannot lock the lock file %1").arg(dataLockPath_);
+            return Claim::failed;
+        }
+    }
+}
+
+void SingleInstance::releaseDataLock()
+{
+    if (dataLock_ < 0)
+        return;
+    // Removed while still locked (see takeDataLock), so that no file is left behind.
+    ::unlink(QFile::encodeName(dataLockPath_).constData());
+    ::close(dataLock_);
+    dataLock_ = -1;
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
     // The data's own lock first: a program of another runtime folder holds it as well.
-    if (dataLock_ && !dataLock_->tryLock(0)) {
-        if (dataLock_->error() == QLockFile::LockFailedError)
-            return Claim::running;
-        error_ = QStringLiteral("cannot create the lock file %1").arg(dataLockPath_);
-        return Claim::failed;
-    }
+    if (const Claim data = takeDataLock(); data != Claim::first)
+        return data;
     if (!lock_.tryLock(0)) {
-        if (dataLock_)
-            dataLock_->unlock();
+        releaseDataLock();
         if (lock_.error() == QLockFile::LockFailedError)
             return Claim::running;
         error_ = QStringLiteral("cannot create the lock file %1").arg(lockPath());
@@ -79,8 +125,7 @@ SingleInstance::Claim SingleInstance::claim()
             QStringLiteral("cannot listen on %1: %2").arg(socketPath(), server_->errorString());
         server_.reset();
         lock_.unlock();
-        if (dataLock_)
-            dataLock_->unlock();
+        releaseDataLock();
         return Claim::failed;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {

@@ -8,9 +8,12 @@
 // runs per vault, whatever its config home). The claim is a lock file and a local socket named
 // after them in the user's runtime folder, and, when given, a lock file held beside the data
 // itself, so that programs with different runtime folders exclude each other as well. The first
-// program holds the lock for its whole life; a lock left by a program that ended without releasing
-// it (a crash, a kill) is recognised as stale from the process table, and a socket file left behind
-// is replaced once the lock is taken, since no program that listens on it can still be running.
+// program holds the locks for its whole life; a lock left by a program that ended without
+// releasing it (a crash, a kill) is recognised as stale from the process table, and a socket file
+// left behind is replaced once the lock is taken, since no program that listens on it can still be
+// running. The lock beside the data is the file's own lock (flock), which the system releases when
+// its holder ends, however it ends: taking it writes nothing, so a start does not wait for the
+// data's disk to store a lock file's contents.
 //
 // The handover is one line each way: "activate" from the later start, "ok" from the first once it
 // has passed the request on (activationRequested).
@@ -66,13 +69,16 @@ signals:
     void activationRequested();
 
 private:
+    Claim takeDataLock();
+    void releaseDataLock();
     void answer(QLocalSocket *socket);
 
     QString base_;
     QString error_;
     QLockFile lock_;
     QString dataLockPath_;
-    std::unique_ptr<QLockFile> dataLock_;
+    // The open lock file beside the data while its lock is held, else -1.
+    int dataLock_ = -1;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -322,6 +322,7 @@ TEST_F(InFlight, NotificationsReachTheDesktopServiceOverDBus)
     state.deposits.insert(address, QJsonArray{depositJson(txid('a'), 0, "10", "pending")});
     QSettings(settingsFile(), QSettings::IniFormat).setValue("server", bridge.url().toString());
     auto model = std::make_unique<AppModel>(e);
+    model->startNetwork();
     ASSERT_TRUE(await(model->importKey(kKeyA)).ok());
     settleRefreshes(*model);
     state.deposits.insert(address, QJsonArray{depositJson(txid('a'), 0, "10", "credited", "9.75")});

@@ -294,6 +294,39 @@ TEST_F(ModelState, TheEventStreamFollowsTheServer)
     EXPECT_TRUE(waitFor([&] { return otherState.count("GET", "api/status") > before; }));
 }
 
+// The poll loop and the event stream wait for startNetwork (the application starts them after its
+// window's first frame): until then only what is asked for goes to the bridge, and a second start
+// adds nothing.
+TEST_F(ModelState, TheNetworkWaitsForItsStart)
+{
+    AppModel &model = makeUnstartedModel(environment());
+    EXPECT_TRUE(await(model.requestRefresh()).ok());
+    ASSERT_TRUE(model.status().has_value());
+    EXPECT_EQ(state.count("GET", "api/events"), 0);
+    EXPECT_EQ(state.count("GET", "api/status"), 1) << "a poll ran besides the refresh";
+    EXPECT_FALSE(model.streaming());
+
+    model.startNetwork();
+    model.startNetwork();
+    ASSERT_TRUE(waitFor([&] { return model.streaming() && bridge.streamCount() == 1; }));
+    // Another round trip, after which a second loop's stream or poll would have been asked for.
+    EXPECT_TRUE(await(model.requestRefresh()).ok());
+    EXPECT_EQ(state.count("GET", "api/events"), 1);
+    EXPECT_EQ(bridge.streamCount(), 1);
+}
+
+// The authorities given at the start are those the requests and the stream trust from then on:
+// here the model is made trusting only the system's store, which does not know the fake bridge.
+TEST_F(ModelState, TheAuthoritiesGivenAtTheStartAreTrusted)
+{
+    AppModel::Environment e = environment();
+    e.api.caCertificates = {};
+    AppModel &model = makeUnstartedModel(e);
+    model.startNetwork(QList<QSslCertificate>{authority.certificate()});
+    EXPECT_TRUE(waitFor([&] { return model.streaming() && model.status().has_value(); }));
+    EXPECT_FALSE(model.connectionError().has_value()) << model.connectionError()->toStdString();
+}
+
 TEST_F(ModelState, ManyModelsComeAndGoCleanly)
 {
     // Each one mid-work: loops sleeping, the stream open, a refresh waiting on the bridge.

@@ -138,6 +138,34 @@ TEST_F(SingleInstanceTest, WhatADeadProgramLeftDoesNotHoldTheProfile)
     EXPECT_EQ(activations.size(), 1);
 }
 
+// The lock beside the data keeps out a program of another runtime folder; a program that ends
+// removes it, and one that died holding it (nothing of it ran at its end) leaves it free.
+TEST_F(SingleInstanceTest, TheDataLockHoldsAcrossRuntimeFoldersAndDiesWithItsHolder)
+{
+    QTemporaryDir otherRuntime;
+    const QString dataLock = dir_.filePath(QStringLiteral("wallet.lock"));
+    {
+        SingleInstance first(profile("a"), runtimeDir(), dataLock);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::first) << first.errorString().toStdString();
+        SingleInstance elsewhere(profile("a"), otherRuntime.path(), dataLock);
+        EXPECT_EQ(elsewhere.claim(), SingleInstance::Claim::running);
+    }
+    EXPECT_FALSE(QFile::exists(dataLock)) << "an ended program leaves its lock file behind";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto *held = new SingleInstance(profile("a"), otherRuntime.path(), dataLock);
+        _exit(held->claim() == SingleInstance::Claim::first ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    SingleInstance next(profile("a"), runtimeDir(), dataLock);
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::first) << next.errorString().toStdString();
+}
+
 TEST_F(SingleInstanceTest, AHolderThatNeverAnswersIsReportedAfterTheTimeout)
 {
     // The lock is held, but nothing listens (a program that hangs before it listens).

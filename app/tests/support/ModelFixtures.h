@@ -254,15 +254,24 @@ protected:
         settings.setValue(key, value);
     }
 
-    // A model whose saved server is the fake bridge (unless a server is already saved).
+    // A model whose saved server is the fake bridge (unless a server is already saved), its
+    // network started.
     AppModel &makeModel(bool useBridge = true)
+    {
+        AppModel &model = makeUnstartedModel(environment(), useBridge);
+        model.startNetwork();
+        return model;
+    }
+
+    // The same on `environment`, its poll loop and event stream waiting for startNetwork.
+    AppModel &makeUnstartedModel(const AppModel::Environment &environment, bool useBridge = true)
     {
         if (useBridge) {
             QSettings settings(settingsFile(), QSettings::IniFormat);
             if (!settings.contains("server"))
                 settings.setValue("server", bridge.url().toString());
         }
-        models_.push_back(std::make_unique<AppModel>(environment()));
+        models_.push_back(std::make_unique<AppModel>(environment));
         return *models_.back();
     }
 

@@ -53,6 +53,7 @@ protected:
         environment.secureElement = std::make_shared<SoftwareSecureElement>(
             tmp.path() / "device", prompt, vaulttest::kTestCost);
         model = std::make_unique<AppModel>(std::move(environment));
+        model->startNetwork();
         window = std::make_unique<ViewWindow>(
             kWindow, model.get(),
             QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});

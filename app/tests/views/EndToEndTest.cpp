@@ -57,6 +57,7 @@ protected:
         environment.reconnectDelay = 200ms;
         environment.refreshSoonDelay = 200ms;
         model = std::make_unique<orvanta::AppModel>(std::move(environment));
+        model->startNetwork();
         window = std::make_unique<ViewWindow>(
             kWindow, model.get(),
             QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});

@@ -1,7 +1,8 @@
 // The whole window at the keyboard alone, over real models and the fake bridge: every step is a key
 // sent to the rendered window (no click), and every check reads where keyboard focus is and what
 // the window shows. A person creates a wallet and saves its key, prepares a payment and cancels it
-// at the review, and moves through the sidebar to Settings.
+// at the review, moves through the sidebar to Settings, and walks a list longer than the window
+// link by link.
 #include "ViewFixture.h"
 
 #include <algorithm>
@@ -234,4 +235,58 @@ TEST_F(Keyboard, MovesThroughTheSidebarToSettings)
     EXPECT_EQ(focusedName(), "Refresh");
     key(Qt::Key_Tab);
     EXPECT_EQ(focusedName(), "Show key and back it up (device password)");
+}
+
+// The deposit list makes rows only around what is in sight; Tab still visits every row's link in
+// order, the page scrolling to each, however fast the keys come.
+TEST_F(Keyboard, TabVisitsEveryRowOfAListLongerThanTheWindow)
+{
+    const QString address = serveWallet();
+    QJsonArray deposits;
+    QStringList ids;
+    for (int i = 0; i < 60; ++i) {
+        const QString n = QString::number(i);
+        const QString txid = QString(64 - n.size(), QLatin1Char('d')) + n;
+        deposits.append(depositJson(txid, 0, "12.5", "credited", "12.49"));
+        // Each link shows its transaction shortened.
+        ids.append(txid.left(10) + QChar(0x2026) + txid.right(6));
+    }
+    state.deposits.insert(address, deposits);
+    AppModel &model = walletModel();
+    ASSERT_EQ(model.deposits().size(), 60);
+    ViewWindow &window = showWindow(model);
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Down);
+    ASSERT_EQ(title(), "Move to Orvanta");
+    const QQuickItem *rows = item(window, "rows");
+    ASSERT_NE(rows, nullptr);
+    const auto made = [rows] {
+        return rows->property("contentItem").value<QQuickItem *>()->childItems().size();
+    };
+    EXPECT_LT(made(), 40);
+
+    QStringList visited;
+    for (int i = 0; i < 120 && visited.size() < ids.size(); ++i) {
+        key(Qt::Key_Tab);
+        if (focusedName().starts_with("dddddddddd"))
+            visited.append(QString::fromStdString(focusedName()));
+    }
+    EXPECT_EQ(visited, ids);
+    EXPECT_LT(made(), 40);
+    // The last link is in sight.
+    const QRectF shown = focused()->mapRectToScene(focused()->boundingRect());
+    EXPECT_LE(shown.bottom(), window.window()->height());
+    EXPECT_GE(shown.top(), 0);
+
+    // Shift+Tab walks back up through every one of them.
+    QStringList back{visited.last()};
+    for (int i = 0; i < 120 && back.size() < ids.size(); ++i) {
+        key(Qt::Key_Backtab);
+        if (!focusedName().starts_with("dddddddddd"))
+            break;
+        back.prepend(QString::fromStdString(focusedName()));
+    }
+    EXPECT_EQ(back, ids);
+    EXPECT_LT(made(), 40);
 }

@@ -141,6 +141,7 @@ AppModel *ViewHarness::makeModel()
     }
     models_.push_back(std::make_unique<AppModel>(e));
     AppModel *model = models_.back().get();
+    model->startNetwork();
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     return model;
 }
