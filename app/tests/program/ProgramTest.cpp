@@ -270,8 +270,12 @@ QString whatAnotherProcessGets(qint64 pid)
         int result[2] = {-1, -1};
         if (becomeOrdinary()) {
             result[0] = ::ptrace(PTRACE_ATTACH, pid_t(pid), nullptr, nullptr) == 0 ? 0 : errno;
-            if (result[0] == 0)
+            if (result[0] == 0) {
+                // Attaching stops the process; detached before that stop arrives, it would stay
+                // stopped and ignore the SIGTERM that ends it.
+                ::waitpid(pid_t(pid), nullptr, 0);
                 ::ptrace(PTRACE_DETACH, pid_t(pid), nullptr, nullptr);
+            }
             const int mem = ::open(memPath, O_RDONLY);
             result[1] = mem >= 0 ? 0 : errno;
         }
