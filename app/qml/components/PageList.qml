@@ -56,14 +56,12 @@ ListView {
 
     // While keyboard focus is in the list, the rows are made as the page scrolls to the focused
     // one, before the next key.
-    onDisplayMarginBeginningChanged: {
+    function followSight() {
         if (activeFocus)
             forceLayout()
     }
-    onDisplayMarginEndChanged: {
-        if (activeFocus)
-            forceLayout()
-    }
+    onDisplayMarginBeginningChanged: followSight()
+    onDisplayMarginEndChanged: followSight()
 
     // Delegates join the item tree in the order they are made, but assistive technology and the
     // Tab key take them in the order of the tree: each one made is put among the others in the
