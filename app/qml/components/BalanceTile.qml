@@ -63,7 +63,7 @@ Card {
             id: amountRow
             Layout.fillWidth: true
             Layout.preferredHeight: fullSize.height
-            implicitWidth: (fullSize.font, fullSize.advanceWidth(tile.amountText)) + gap
+            implicitWidth: fullSize.fullWidth + gap
                            + dogeLabel.implicitWidth
 
             readonly property real gap: Theme.spaceS
@@ -76,10 +76,14 @@ Card {
                 font.family: Theme.monoFamily
                 font.pointSize: Theme.scaled(30)
                 font.bold: true
+                // The amount's width at full size. (The font's size is read so that it follows a
+                // change of size: a font read and not used would be compiled away.)
+                readonly property real fullWidth: font.pointSize > 0
+                                                  ? advanceWidth(tile.amountText) : 0
             }
             readonly property real room: tile.availableWidth - dogeLabel.implicitWidth - gap
             readonly property real fit:
-                Math.min(1, room / Math.max(1, (fullSize.font, fullSize.advanceWidth(tile.amountText))))
+                Math.min(1, room / Math.max(1, fullSize.fullWidth))
 
             RollingNumber {
                 id: amountLabel

@@ -53,8 +53,10 @@ Row {
             readonly property real offset: position - turn
             readonly property bool between: isDigit && offset > 0
 
-            // (Reading the font makes the width follow a change of size.)
-            width: metrics.font, metrics.advanceWidth(character)
+            // (The font's size is read so that the width follows a change of size: a font read
+            // and not used would be compiled away, and the width would keep its first value.)
+            width: metrics.font.pixelSize + metrics.font.pointSize > 0
+                   ? metrics.advanceWidth(character) : 0
             height: metrics.height
             clip: true
 

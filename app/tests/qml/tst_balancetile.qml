@@ -154,5 +154,23 @@ Item {
             tryVerify(() => amount.mapToItem(tile, amount.implicitWidth, 0).x
                             <= doge.mapToItem(tile, 0, 0).x + 0.5)
         }
+
+        // A card that grows after it is made (a window made wider) draws its figures at the new
+        // size, each in a cell as wide as the figure.
+        function test_theFiguresFollowTheCardsWidth() {
+            const tile = createTemporaryObject(tileComponent, root,
+                                               { network: "dogecoin", amount: "98765432.87654321",
+                                                 width: 280 })
+            const amount = shown(tile, "amount")
+            waitForRendering(tile)
+            verify(amount.font.pointSize < Theme.scaled(30))
+            tile.width = 480
+            waitForRendering(tile)
+            compare(amount.font.pointSize, Theme.scaled(30))
+            const figures = Qt.createQmlObject("import QtQuick; FontMetrics {}", tile)
+            figures.font = amount.font
+            fuzzyCompare(amount.implicitWidth, figures.advanceWidth(amount.text), 1)
+            figures.destroy()
+        }
     }
 }
