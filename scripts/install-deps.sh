@@ -18,6 +18,8 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qttest fonts-material-design-icons-iconfont fonts-dejavu-core
+  # the process's font configuration, read before the window draws
+  libfontconfig-dev
   # the QML linter's description of the QtQml types (Connections, Timer)
   qml6-module-qtqml
   # tests of the window: QR codes read back, a private session bus with a stand-in portal

@@ -14,6 +14,7 @@
 #include "cpp/QmlModule.h"
 #include "model/AppModel.h"
 #include "platform/AppIdentity.h"
+#include "platform/Fonts.h"
 #include "platform/SingleInstance.h"
 #include "vault/PresencePrompt.h"
 #include "vault/SecureElement.h"
@@ -256,6 +257,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    fonts::skipWebFontCopies();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(identity::kApplicationName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
@@ -303,12 +305,6 @@ int main(int argc, char **argv)
     environment.secureElement =
         std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
 
-    // With an extra authority, the bridge client trusts it beside the system's store. Both are
-    // read on a worker thread: the network waits for them, the window does not.
-    QFuture<QList<QSslCertificate>> authorities;
-    if (!extraAuthorities.isEmpty())
-        authorities = QtConcurrent::run(systemAuthoritiesAnd, extraAuthorities);
-
     auto engine = std::make_unique<QQmlEngine>();
     addOrvantaModule(*engine);
     // Qt.quit() and Qt.exit() from the window end the program.
@@ -331,13 +327,18 @@ int main(int argc, char **argv)
     reportFirstFrame(window);
     QObject::connect(&instance, &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
-    afterFirstFrame(window, [window, model = model.get(), authorities, extraAuthorities] {
+    afterFirstFrame(window, [window, model = model.get(), extraAuthorities] {
         QGuiApplication::setWindowIcon(
             QIcon(QStringLiteral(":/qt/qml/Orvanta/images/AppIcon.svg")));
         if (extraAuthorities.isEmpty()) {
             model->startNetwork();
             return;
         }
+        // With an extra authority, the bridge client trusts it beside the system's store. Both are
+        // read on a worker thread once the window is drawn (reading the store takes a core for
+        // longer than the window takes to open), and the network waits for them.
+        const QFuture<QList<QSslCertificate>> authorities =
+            QtConcurrent::run(systemAuthoritiesAnd, extraAuthorities);
         // The watcher goes with the window, and the wait for the authorities with it.
         auto *watcher = new QFutureWatcher<QList<QSslCertificate>>(window);
         QObject::connect(watcher, &QFutureWatcherBase::finished, window,
