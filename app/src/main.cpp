@@ -305,6 +305,11 @@ int main(int argc, char **argv)
     environment.secureElement =
         std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
 
+    // Text is drawn as the software scene graph always draws it, from glyphs rasterised at their
+    // size, rather than from distance fields: with OpenGL those take the first frame tens of
+    // milliseconds to build, and the window's text is drawn at its own size (a sheet's brief
+    // scale as it opens aside).
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     auto engine = std::make_unique<QQmlEngine>();
     addOrvantaModule(*engine);
     // Qt.quit() and Qt.exit() from the window end the program.
