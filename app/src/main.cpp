@@ -257,7 +257,6 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    fonts::skipWebFontCopies();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(identity::kApplicationName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
@@ -300,11 +299,6 @@ int main(int argc, char **argv)
     case SingleInstance::Claim::failed: stop(instance.errorString());
     }
 
-    // The vault asks the person through the window's password dialog.
-    auto prompt = std::make_shared<PresencePrompt>();
-    environment.secureElement =
-        std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
-
     // Text is drawn as the software scene graph always draws it, from glyphs rasterised at their
     // size, rather than from distance fields: with OpenGL those take the first frame tens of
     // milliseconds to build, and the window's text is drawn at its own size (a sheet's brief
@@ -317,11 +311,24 @@ int main(int argc, char **argv)
                      Qt::QueuedConnection);
     QObject::connect(engine.get(), &QQmlEngine::exit, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
-    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
+    // The window's QML loads on the engine's loading thread while the fonts are set up and the
+    // model is made; the component that makes the window waits for it.
+    const QUrl mainQml(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml"));
+    auto loading =
+        std::make_unique<QQmlComponent>(engine.get(), mainQml, QQmlComponent::Asynchronous);
+
+    fonts::skipWebFontCopies();
+    // The vault asks the person through the window's password dialog.
+    auto prompt = std::make_shared<PresencePrompt>();
+    environment.secureElement =
+        std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
+
+    auto model = std::make_unique<AppModel>(std::move(environment));
+    QQmlComponent component(engine.get(), mainQml);
+    loading.reset();
     if (component.isError())
         stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
 
-    auto model = std::make_unique<AppModel>(std::move(environment));
     std::unique_ptr<QObject> root(component.createWithInitialProperties({
         {QStringLiteral("model"), QVariant::fromValue(model.get())},
         {QStringLiteral("presencePrompt"), QVariant::fromValue(prompt.get())},
