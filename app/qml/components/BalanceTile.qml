@@ -45,8 +45,7 @@ Card {
 
             DogecoinCoin {
                 visible: tile.dogecoin
-                Layout.preferredWidth: 18
-                Layout.preferredHeight: 18
+                size: 18
             }
             StyledText {
                 id: titleLabel
@@ -82,8 +81,10 @@ Card {
                                                   ? advanceWidth(tile.amountText) : 0
             }
             readonly property real room: tile.availableWidth - dogeLabel.implicitWidth - gap
-            readonly property real fit:
-                Math.min(1, room / Math.max(1, fullSize.fullWidth))
+            // (Full size until the card has a width: the digits are not laid out at another size
+            // first.)
+            readonly property real fit: tile.availableWidth > 0
+                                        ? Math.min(1, room / Math.max(1, fullSize.fullWidth)) : 1
 
             RollingNumber {
                 id: amountLabel

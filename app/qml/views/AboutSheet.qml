@@ -17,8 +17,7 @@ Sheet {
         DogecoinCoin {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.blockGapXXL
-            Layout.preferredWidth: 64
-            Layout.preferredHeight: 64
+            size: 64
             Accessible.name: qsTr("Orvanta Wallet")
         }
         StyledText {

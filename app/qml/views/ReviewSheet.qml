@@ -95,8 +95,7 @@ Sheet {
                 }
                 DogecoinCoin {
                     visible: !sheet.orvanta
-                    Layout.preferredWidth: 30
-                    Layout.preferredHeight: 30
+                    size: 30
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
