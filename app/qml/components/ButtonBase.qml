@@ -36,7 +36,7 @@ T.Button {
     rightPadding: large ? 18 : 12
     font.family: Theme.uiFont.family
     font.pointSize: large ? Theme.scaled(14) : Theme.body
-    font.weight: Font.Medium
+    font.weight: Theme.medium
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     // A disabled button fades, its label still readable (at least 3:1 against what is behind it in

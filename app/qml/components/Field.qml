@@ -21,7 +21,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: field.label
         textStyle: "subheadline"
-        font.weight: Font.Medium
+        font.weight: Theme.medium
         // The field carries the label for assistive technology.
         Accessible.ignored: true
     }

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <cstdlib>
+
 namespace orvanta {
 
 QUrl Format::transactionUrl(const QString &txid, const QString &network, const QUrl &server) const
@@ -35,6 +37,33 @@ QUrl Format::transactionUrlFor(const QString &txid, const QString &network, cons
 QString Format::fixedFontFamily()
 {
     return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
+
+int Format::nearestWeight(const QString &family, int weight)
+{
+    // A name the font configuration stands in for ("Sans Serif") lists no faces of its own: the
+    // family drawn does.
+    const QString drawn = QFontInfo(QFont(family)).family();
+    int nearest = -1;
+    bool tie = false;
+    for (const QString &style : QFontDatabase::styles(drawn)) {
+        if (QFontDatabase::italic(drawn, style))
+            continue;
+        const int candidate = QFontDatabase::weight(drawn, style);
+        if (candidate < 0)
+            continue;
+        if (candidate == weight)
+            return weight;
+        const int distance = std::abs(candidate - weight);
+        const int best = nearest < 0 ? -1 : std::abs(nearest - weight);
+        if (best < 0 || distance < best) {
+            nearest = candidate;
+            tie = false;
+        } else if (distance == best && candidate != nearest) {
+            tie = true;
+        }
+    }
+    return nearest < 0 || tie ? weight : nearest;
 }
 
 } // namespace orvanta

@@ -30,6 +30,12 @@ public:
     static QUrl transactionUrlFor(const QString &txid, const QString &network, const QUrl &server);
 
     static QString fixedFontFamily();
+
+    // The weight `family` is drawn with when asked for `weight`: the nearest of the upright weights
+    // it has, or `weight` itself when it has it, when two are as near, or when none is known. Qt
+    // makes a font of its own for each weight asked for, even where two draw the same face (Medium
+    // and Regular in a family with only Regular and Bold): asking for the weight drawn spares it.
+    Q_INVOKABLE static int nearestWeight(const QString &family, int weight);
 };
 
 } // namespace orvanta

@@ -108,8 +108,12 @@ QtObject {
         }
     }
     function weight(style) {
-        return style === "headline" ? Font.DemiBold : Font.Normal
+        return style === "headline" ? demiBold : Font.Normal
     }
+    // Medium and semibold as the UI font draws them: a family without those faces draws the
+    // nearest it has (Regular, Bold), and asking for that at once spares a font for each.
+    readonly property int medium: Format.nearestWeight(uiFont.family, Font.Medium)
+    readonly property int demiBold: Format.nearestWeight(uiFont.family, Font.DemiBold)
 
     // The desktop's fixed-width font at body size: keys, addresses, typed amounts.
     readonly property string monoFamily: Format.fixedFontFamily

@@ -107,7 +107,7 @@ Sheet {
                     Layout.fillWidth: true
                     text: qsTr("To check, type the key's last six characters")
                     textStyle: "subheadline"
-                    font.weight: Font.Medium
+                    font.weight: Theme.medium
                 }
                 InputField {
                     id: endingField

@@ -262,7 +262,7 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     text: Texts.pausedBanner(main.model.status)
                     textStyle: "callout"
-                    font.weight: Font.DemiBold
+                    font.weight: Theme.demiBold
                     // White on the light red of the light appearance; dark on the pale red of
                     // the dark one, where white would not read.
                     color: Theme.onTint(Theme.red)

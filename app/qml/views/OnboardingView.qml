@@ -117,7 +117,7 @@ Item {
                 Layout.fillWidth: true
                 text: qsTr("Or import a key you already have, or your backup (WIF or hex)")
                 textStyle: "subheadline"
-                font.weight: Font.Medium
+                font.weight: Theme.medium
                 Accessible.ignored: true
             }
             RowLayout {

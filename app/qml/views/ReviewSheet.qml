@@ -154,7 +154,7 @@ Sheet {
                                         text: ReviewTexts.outputLabel(outputRow.modelData,
                                                                       sheet.payment,
                                                                       sheet.walletAddress)
-                                        font.weight: Font.Medium
+                                        font.weight: Theme.medium
                                     }
                                     SelectableText {
                                         Layout.fillWidth: true

@@ -80,7 +80,7 @@ Item {
                     Layout.fillWidth: true
                     text: banner.model.vaultProblemMessage
                     textStyle: "callout"
-                    font.weight: Font.DemiBold
+                    font.weight: Theme.demiBold
                     color: banner.onRed
                 }
                 RowLayout {
@@ -134,7 +134,7 @@ Item {
                         Layout.fillWidth: true
                         text: qsTr("Your wallet key isn't backed up. If this computer is lost or reset, your DOGE goes with it.")
                         textStyle: "callout"
-                        font.weight: Font.DemiBold
+                        font.weight: Theme.demiBold
                     }
                     PlainButton {
                         text: qsTr("Back up now")

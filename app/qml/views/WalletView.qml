@@ -53,7 +53,7 @@ ColumnLayout {
             Layout.fillWidth: true
             text: qsTr("Your address")
             textStyle: "subheadline"
-            font.weight: Font.Medium
+            font.weight: Theme.medium
             color: Theme.slate
         }
         RowLayout {
@@ -138,7 +138,7 @@ ColumnLayout {
             StyledText {
                 text: qsTr("Send on")
                 textStyle: "subheadline"
-                font.weight: Font.Medium
+                font.weight: Theme.medium
                 Accessible.ignored: true
             }
             T.ButtonGroup {

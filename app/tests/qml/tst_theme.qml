@@ -3,10 +3,11 @@ import QtTest
 import Orvanta
 
 // The palette's nine colours in both appearances, switching all at once; the focus ring against
-// the surfaces it is drawn on; the text styles on the desktop's font, none under 11 pixels; the
-// symbol table.
+// the surfaces it is drawn on; the text styles on the desktop's font, none under 11 pixels, and the
+// weights asked for as drawn; the symbol table.
 TestCase {
     name: "Theme"
+    when: windowShown
 
     readonly property var names: ["ink", "slate", "red", "amber", "gold", "cream", "teal",
                                   "tealInk", "tealWash"]
@@ -106,10 +107,52 @@ TestCase {
         fuzzyCompare(Theme.subheadline, Math.max(8.25, body * 11 / 13), 0.001)
         fuzzyCompare(Theme.callout, Math.max(8.25, body * 12 / 13), 0.001)
         fuzzyCompare(Theme.caption, Math.max(8.25, body * 10 / 13), 0.001)
-        compare(Theme.weight("headline"), Font.DemiBold)
+        compare(Theme.weight("headline"), Theme.demiBold)
         verify(Theme.monoFamily !== "")
         compare(Theme.mono.family, Theme.monoFamily)
         compare(Theme.mono.pointSize, body)
+    }
+
+    // A weight the family lacks is asked for as the weight it is drawn with, and where it has the
+    // weight, or two are as near, as itself.
+    function test_nearestWeight_data() {
+        return [
+            { tag: "Medium, drawn Book", family: "DejaVu Sans", weight: Font.Medium,
+              nearest: Font.Normal },
+            { tag: "DemiBold, drawn Bold", family: "DejaVu Sans", weight: Font.DemiBold,
+              nearest: Font.Bold },
+            { tag: "a weight it has", family: "DejaVu Sans", weight: Font.Bold, nearest: Font.Bold },
+            { tag: "ExtraLight, which it has", family: "DejaVu Sans", weight: Font.ExtraLight,
+              nearest: Font.ExtraLight },
+            { tag: "Black, beyond its heaviest", family: "DejaVu Sans", weight: Font.Black,
+              nearest: Font.Bold },
+            { tag: "halfway between Book and ExtraLight", family: "DejaVu Sans", weight: 300,
+              nearest: 300 },
+            { tag: "the monospaced family", family: "DejaVu Sans Mono", weight: Font.DemiBold,
+              nearest: Font.Bold }
+        ]
+    }
+    function test_nearestWeight(data) {
+        compare(Format.nearestWeight(data.family, data.weight), data.nearest)
+    }
+
+    // Asking for the weight drawn changes nothing that is drawn: the same face as before.
+    function test_themeWeightsDrawTheFaceOfTheWeightAskedFor_data() {
+        return [
+            { tag: "medium", asked: Font.Medium, drawn: Theme.medium },
+            { tag: "demiBold", asked: Font.DemiBold, drawn: Theme.demiBold }
+        ]
+    }
+    function test_themeWeightsDrawTheFaceOfTheWeightAskedFor(data) {
+        const make = weight => createTemporaryQmlObject(
+            "import QtQuick; import Orvanta; Text { text: 'Dogecoin 1234'; font.family: Theme.uiFont.family; "
+            + "font.pointSize: Theme.body; font.weight: " + weight + " }", this)
+        const asked = make(data.asked)
+        const drawn = make(data.drawn)
+        compare(drawn.fontInfo.family, asked.fontInfo.family)
+        compare(drawn.fontInfo.styleName, asked.fontInfo.styleName)
+        compare(drawn.contentWidth, asked.contentWidth)
+        verify(grabImage(drawn).equals(grabImage(asked)), "the same pixels")
     }
 
     // Every text style is drawn at 11 pixels or more.
