@@ -81,9 +81,9 @@ Card {
                                                   ? advanceWidth(tile.amountText) : 0
             }
             readonly property real room: tile.availableWidth - dogeLabel.implicitWidth - gap
-            // (Full size until the card has a width: the digits are not laid out at another size
-            // first.)
-            readonly property real fit: tile.availableWidth > 0
+            // (Full size while the card has no room yet, as it is being laid out: the digits are
+            // not laid out first at a tenth of their size, which takes a font of its own.)
+            readonly property real fit: room > 0
                                         ? Math.min(1, room / Math.max(1, fullSize.fullWidth)) : 1
 
             RollingNumber {
