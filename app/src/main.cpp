@@ -269,9 +269,9 @@ int main(int argc, char **argv)
                  .arg(parser.positionalArguments().first()));
 
     AppModel::Environment environment;
-    const QString extraAuthorities = parser.value(kTrustCaOption);
-    if (parser.isSet(kTrustCaOption) && !holdsPemCertificate(extraAuthorities))
-        stop(noCertificateIn(extraAuthorities));
+    const QString trustCaFile = parser.value(kTrustCaOption);
+    if (parser.isSet(kTrustCaOption) && !holdsPemCertificate(trustCaFile))
+        stop(noCertificateIn(trustCaFile));
 
     // One program per vault folder, whatever the config home: two programs over one vault would
     // each replace its files under the other's window. The lock is held in the folder itself as
@@ -339,10 +339,10 @@ int main(int argc, char **argv)
     reportFirstFrame(window);
     QObject::connect(&instance, &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
-    afterFirstFrame(window, [window, model = model.get(), extraAuthorities] {
+    afterFirstFrame(window, [window, model = model.get(), trustCaFile] {
         QGuiApplication::setWindowIcon(
             QIcon(QStringLiteral(":/qt/qml/Orvanta/images/AppIcon.svg")));
-        if (extraAuthorities.isEmpty()) {
+        if (trustCaFile.isEmpty()) {
             model->startNetwork();
             return;
         }
@@ -350,16 +350,16 @@ int main(int argc, char **argv)
         // read on a worker thread once the window is drawn (reading the store takes a core for
         // longer than the window takes to open), and the network waits for them.
         const QFuture<QList<QSslCertificate>> authorities =
-            QtConcurrent::run(systemAuthoritiesAnd, extraAuthorities);
+            QtConcurrent::run(systemAuthoritiesAnd, trustCaFile);
         // The watcher goes with the window, and the wait for the authorities with it.
         auto *watcher = new QFutureWatcher<QList<QSslCertificate>>(window);
         QObject::connect(watcher, &QFutureWatcherBase::finished, window,
-                         [watcher, model, extraAuthorities] {
+                         [watcher, model, trustCaFile] {
                              const QList<QSslCertificate> trusted = watcher->result();
                              watcher->deleteLater();
                              if (trusted.isEmpty()) {
                                  std::fprintf(stderr, "orvanta-wallet: %s\n",
-                                              qPrintable(noCertificateIn(extraAuthorities)));
+                                              qPrintable(noCertificateIn(trustCaFile)));
                                  QCoreApplication::exit(1);
                                  return;
                              }

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 
 #include <cstdlib>
+#include <limits>
 
 namespace orvanta {
 
@@ -44,26 +45,23 @@ int Format::nearestWeight(const QString &family, int weight)
     // A name the font configuration stands in for ("Sans Serif") lists no faces of its own: the
     // family drawn does.
     const QString drawn = QFontInfo(QFont(family)).family();
-    int nearest = -1;
+    int nearest = weight;
+    int distance = std::numeric_limits<int>::max();
     bool tie = false;
     for (const QString &style : QFontDatabase::styles(drawn)) {
-        if (QFontDatabase::italic(drawn, style))
-            continue;
         const int candidate = QFontDatabase::weight(drawn, style);
-        if (candidate < 0)
+        if (candidate < 0 || QFontDatabase::italic(drawn, style))
             continue;
-        if (candidate == weight)
-            return weight;
-        const int distance = std::abs(candidate - weight);
-        const int best = nearest < 0 ? -1 : std::abs(nearest - weight);
-        if (best < 0 || distance < best) {
+        const int d = std::abs(candidate - weight);
+        if (d < distance) {
             nearest = candidate;
+            distance = d;
             tie = false;
-        } else if (distance == best && candidate != nearest) {
+        } else if (d == distance && candidate != nearest) {
             tie = true;
         }
     }
-    return nearest < 0 || tie ? weight : nearest;
+    return tie ? weight : nearest;
 }
 
 } // namespace orvanta

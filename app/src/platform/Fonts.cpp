@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,18 +16,10 @@ namespace {
 
 bool isWebFont(std::string_view file)
 {
-    const auto endsWith = [file](std::string_view suffix) {
-        if (file.size() < suffix.size())
-            return false;
-        const std::string_view end = file.substr(file.size() - suffix.size());
-        for (std::size_t i = 0; i < end.size(); ++i) {
-            const char c = end[i] >= 'A' && end[i] <= 'Z' ? char(end[i] - 'A' + 'a') : end[i];
-            if (c != suffix[i])
-                return false;
-        }
-        return true;
-    };
-    return endsWith(".woff") || endsWith(".woff2");
+    std::string name(file);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return name.ends_with(".woff") || name.ends_with(".woff2");
 }
 
 // One face of one family: the files that hold the same face have the same key.
