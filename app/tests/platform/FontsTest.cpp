@@ -13,6 +13,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct Case {
     QStringList installedFiles;
     std::vector<std::string> listed;
 };
+
+// A case by what it installs, in the test's name.
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class FontsTest : public ::testing::TestWithParam<Case> {};
 
