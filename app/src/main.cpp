@@ -268,37 +268,6 @@ int main(int argc, char **argv)
         stop(QStringLiteral("unexpected argument %1; see --help")
                  .arg(parser.positionalArguments().first()));
 
-    AppModel::Environment environment;
-    const QString trustCaFile = parser.value(kTrustCaOption);
-    if (parser.isSet(kTrustCaOption) && !holdsPemCertificate(trustCaFile))
-        stop(noCertificateIn(trustCaFile));
-
-    // One program per vault folder, whatever the config home: two programs over one vault would
-    // each replace its files under the other's window. The lock is held in the folder itself as
-    // well, so another runtime folder makes no difference. Nothing of the vault is touched before
-    // it is ours.
-    const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtimeDir.isEmpty())
-        stop(QStringLiteral("no runtime folder for the lock of the profile"));
-    const std::filesystem::path vaultDir = VaultStore::defaultDir();
-    if (!files::ensureDir(vaultDir))
-        stop(QStringLiteral("cannot create the wallet's folder %1")
-                 .arg(QFile::decodeName(vaultDir.c_str())));
-    const QString vaultFolder = QFileInfo(QFile::decodeName(vaultDir.c_str())).canonicalFilePath();
-    SingleInstance instance({vaultFolder}, runtimeDir,
-                            QDir(vaultFolder).filePath(QStringLiteral("wallet.lock")));
-    switch (instance.claim()) {
-    case SingleInstance::Claim::first: break;
-    case SingleInstance::Claim::running:
-        if (!instance.activateRunning(std::chrono::seconds(10)))
-            stop(QStringLiteral("another Orvanta Wallet holds this profile but did not answer (%1)")
-                     .arg(instance.errorString()));
-        std::fprintf(stderr, "orvanta-wallet: already running; its window was brought to the "
-                             "front\n");
-        return 0;
-    case SingleInstance::Claim::failed: stop(instance.errorString());
-    }
-
     // Text is drawn as the software scene graph always draws it, from glyphs rasterised at their
     // size, rather than from distance fields: with OpenGL those take the first frame tens of
     // milliseconds to build, and the window's text is drawn at its own size (a sheet's brief
@@ -311,11 +280,51 @@ int main(int argc, char **argv)
                      Qt::QueuedConnection);
     QObject::connect(engine.get(), &QQmlEngine::exit, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
-    // The window's QML loads on the engine's loading thread while the fonts are set up and the
-    // model is made; the component that makes the window waits for it.
+    // The window's QML loads on the engine's loading thread while the options are checked, the
+    // profile is claimed, the fonts are set up and the model is made; the component that makes the
+    // window waits for it.
     const QUrl mainQml(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml"));
     auto loading =
         std::make_unique<QQmlComponent>(engine.get(), mainQml, QQmlComponent::Asynchronous);
+    // The checks below run while it loads. A refusal ends the loading before the program ends, so
+    // that nothing is left running under the program's end.
+    const auto refuse = [&loading, &engine](const QString &message) {
+        loading.reset();
+        engine.reset();
+        stop(message);
+    };
+
+    AppModel::Environment environment;
+    const QString trustCaFile = parser.value(kTrustCaOption);
+    if (parser.isSet(kTrustCaOption) && !holdsPemCertificate(trustCaFile))
+        refuse(noCertificateIn(trustCaFile));
+
+    // One program per vault folder, whatever the config home: two programs over one vault would
+    // each replace its files under the other's window. The lock is held in the folder itself as
+    // well, so another runtime folder makes no difference. Nothing of the vault is touched before
+    // it is ours.
+    const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtimeDir.isEmpty())
+        refuse(QStringLiteral("no runtime folder for the lock of the profile"));
+    const std::filesystem::path vaultDir = VaultStore::defaultDir();
+    if (!files::ensureDir(vaultDir))
+        refuse(QStringLiteral("cannot create the wallet's folder %1")
+                   .arg(QFile::decodeName(vaultDir.c_str())));
+    const QString vaultFolder = QFileInfo(QFile::decodeName(vaultDir.c_str())).canonicalFilePath();
+    SingleInstance instance({vaultFolder}, runtimeDir,
+                            QDir(vaultFolder).filePath(QStringLiteral("wallet.lock")));
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first: break;
+    case SingleInstance::Claim::running:
+        if (!instance.activateRunning(std::chrono::seconds(10)))
+            refuse(
+                QStringLiteral("another Orvanta Wallet holds this profile but did not answer (%1)")
+                    .arg(instance.errorString()));
+        std::fprintf(stderr, "orvanta-wallet: already running; its window was brought to the "
+                             "front\n");
+        return 0;
+    case SingleInstance::Claim::failed: refuse(instance.errorString());
+    }
 
     fonts::skipWebFontCopies();
     // The vault asks the person through the window's password dialog.
