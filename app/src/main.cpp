@@ -144,6 +144,15 @@ QList<QSslCertificate> systemAuthoritiesAnd(const QString &path)
     return extra.isEmpty() ? extra : systemAuthorities() + extra;
 }
 
+// The engine's loading thread hands this thread a step now and then (a module's set-up) and waits
+// until it is done, which is when this thread next turns to its queued events. The start turns to
+// them between its own steps, so that the loading goes on beside them. Until the model is made,
+// nothing of the program's own is queued.
+void serveLoading()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 // With ORVANTA_REPORT_FIRST_FRAME set, the time of the window's first finished frame on
 // CLOCK_MONOTONIC goes to standard error, for the start-up benchmark.
 void reportFirstFrame(QQuickWindow *window)
@@ -281,8 +290,8 @@ int main(int argc, char **argv)
     QObject::connect(engine.get(), &QQmlEngine::exit, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     // The window's QML loads on the engine's loading thread while the options are checked, the
-    // profile is claimed, the fonts are set up and the model is made; the component that makes the
-    // window waits for it.
+    // profile is claimed, the fonts are set up and the model is made (serveLoading between them);
+    // the component that makes the window waits for what is left.
     const QUrl mainQml(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml"));
     auto loading =
         std::make_unique<QQmlComponent>(engine.get(), mainQml, QQmlComponent::Asynchronous);
@@ -298,6 +307,7 @@ int main(int argc, char **argv)
     const QString trustCaFile = parser.value(kTrustCaOption);
     if (parser.isSet(kTrustCaOption) && !holdsPemCertificate(trustCaFile))
         refuse(noCertificateIn(trustCaFile));
+    serveLoading();
 
     // One program per vault folder, whatever the config home: two programs over one vault would
     // each replace its files under the other's window. The lock is held in the folder itself as
@@ -325,12 +335,15 @@ int main(int argc, char **argv)
         return 0;
     case SingleInstance::Claim::failed: refuse(instance.errorString());
     }
+    serveLoading();
 
     fonts::skipWebFontCopies();
+    serveLoading();
     // The vault asks the person through the window's password dialog.
     auto prompt = std::make_shared<PresencePrompt>();
     environment.secureElement =
         std::make_shared<SoftwareSecureElement>(SoftwareSecureElement::defaultDeviceDir(), prompt);
+    serveLoading();
 
     auto model = std::make_unique<AppModel>(std::move(environment));
     QQmlComponent component(engine.get(), mainQml);
