@@ -176,7 +176,11 @@ bool render(const Shot &shot, const QString &appearance, const QDir &out)
     if (auto *target = window->findChild<QQuickItem *>(QStringLiteral("hoverTarget"))) {
         const QPointF centre =
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        // From a corner first: a pointer already where the last window had it moves nowhere.
+        QTest::mouseMove(window, QPoint(0, 0));
         QTest::mouseMove(window, centre.toPoint());
+        // Long enough for help text to show.
+        QTest::qWait(400);
     }
     QTest::qWait(400);
     const QImage image = window->grabWindow();

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Orvanta
 
 // A top-level window in the window's palette: its background, the desktop's UI font, and the
-// control palette that the stock controls (scroll bars, tool tips, menus) are drawn with, in the
+// control palette that the controls drawn from it (scroll bars, help tips, menus) read, in the
 // light or dark appearance that the desktop asks for. Its keyboard focus is followed, so that a
 // sheet hands it back to the control that opened it (KeyboardFocus).
-ApplicationWindow {
+T.ApplicationWindow {
     id: window
 
     Component.onCompleted: KeyboardFocus.watch(window)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 
 // The gold Dogecoin coin, drawn from its vector artwork at the size it is given. Assistive
 // technology meets it as the image "Dogecoin coin"; where it stands for the application (the

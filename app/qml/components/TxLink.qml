@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Orvanta
 
@@ -32,9 +31,8 @@ T.AbstractButton {
     Accessible.name: text
     Accessible.description: txid
 
-    ToolTip.visible: hovered && txid !== ""
-    ToolTip.text: txid
-    ToolTip.delay: 600
+    // The whole id as help, made while the pointer is on the link.
+    readonly property HelpTip help: helpLoader.item as HelpTip
 
     onClicked: {
         if (hasLink)
@@ -72,6 +70,21 @@ T.AbstractButton {
             height: 1
             color: Theme.withAlpha(parent.color, link.hovered ? 0.9 : 0.3)
             visible: link.hasLink
+        }
+    }
+
+    Loader {
+        id: helpLoader
+        active: link.hovered && link.txid !== ""
+        sourceComponent: HelpTip {
+            delay: 600
+        }
+        // Shown from here, after its delay is set: the delay counts from the showing.
+        onLoaded: {
+            const help = helpLoader.item as HelpTip
+            help.parent = link
+            help.text = Qt.binding(() => link.txid)
+            help.visible = true
         }
     }
 

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Orvanta
 
@@ -278,8 +278,8 @@ Item {
                 contentWidth: width
                 contentHeight: content.height + 2 * Theme.pagePadding
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {
-                    policy: ScrollBar.AsNeeded
+                T.ScrollBar.vertical: PageScrollBar {
+                    policy: T.ScrollBar.AsNeeded
                     // Named after the section it scrolls.
                     Accessible.name: main.title
                 }

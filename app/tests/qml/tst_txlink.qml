@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtTest
 import Orvanta
 
@@ -88,11 +87,14 @@ Item {
             compare(link.Accessible.description, data.txid)
             compare(link.font.family, Theme.monoFamily)
             compare(link.font.pointSize, Theme.callout)
-            compare(link.ToolTip.text, data.txid)
+            verify(!link.help)
             mouseMove(link)
             verify(link.hovered)
-            // The help shows after a short rest of the pointer.
-            tryVerify(() => link.ToolTip.visible, 5000)
+            compare(link.help.text, data.txid)
+            // The help shows after a short rest of the pointer, and goes with it.
+            tryVerify(() => link.help.visible, 5000)
+            mouseMove(root, root.width - 1, root.height - 1)
+            tryVerify(() => !link.help, 5000)
         }
     }
 }
