@@ -146,8 +146,8 @@ QList<QSslCertificate> systemAuthoritiesAnd(const QString &path)
 
 // The engine's loading thread hands this thread a step now and then (a module's set-up) and waits
 // until it is done, which is when this thread next turns to its queued events. The start turns to
-// them between its own steps, so that the loading goes on beside them. Until the model is made,
-// nothing of the program's own is queued.
+// them between its own steps, so that the loading goes on beside them; it stops before the model
+// is made, whose own queued work waits for the event loop.
 void serveLoading()
 {
     QCoreApplication::sendPostedEvents();
