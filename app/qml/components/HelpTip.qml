@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Orvanta
 
-// Help text for the item it is made in, shown above it in a small dark box once the pointer has
-// rested on the item for `delay` milliseconds.
+// Help text for the item it is made in (its `parent`), shown above it in a small dark box, in the
+// window's palette, `delay` milliseconds after it is made visible.
 T.ToolTip {
     id: tip
 

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Orvanta
 
 // The scroll bar of a page's scroll area: a thin rounded thumb that shows while the page moves or
-// the pointer is on it and fades a moment after; it darkens while dragged.
+// the pointer is on it and fades a moment after; it darkens while dragged. Drawn in the window's
+// palette.
 T.ScrollBar {
     id: bar
 
@@ -19,7 +20,7 @@ T.ScrollBar {
         implicitWidth: bar.interactive ? 6 : 2
         implicitHeight: bar.interactive ? 6 : 2
         radius: width / 2
-        color: bar.pressed ? Theme.slate : Theme.withAlpha(Theme.slate, 0.55)
+        color: bar.pressed ? bar.palette.dark : bar.palette.mid
         opacity: 0
 
         states: State {

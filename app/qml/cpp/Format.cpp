@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <limits>
@@ -43,8 +44,11 @@ QString Format::fixedFontFamily()
 int Format::nearestWeight(const QString &family, int weight)
 {
     // A name the font configuration stands in for ("Sans Serif") lists no faces of its own: the
-    // family drawn does.
-    const QString drawn = QFontInfo(QFont(family)).family();
+    // family drawn does. It is looked up at the application's font size, whose font the window's
+    // body text draws with anyway, rather than making a font of another size for the look-up.
+    QFont font = QGuiApplication::font();
+    font.setFamilies({family});
+    const QString drawn = QFontInfo(font).family();
     int nearest = weight;
     int distance = std::numeric_limits<int>::max();
     bool tie = false;
