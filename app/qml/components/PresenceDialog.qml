@@ -51,12 +51,22 @@ Sheet {
         clearFields()
     }
 
-    // The first field takes focus once the sheet has faded in, unless a person has already clicked
-    // into one of the fields while it did.
-    onOpened: {
-        if (!passwordField.activeFocus && !repeatField.activeFocus)
-            passwordField.forceActiveFocus()
+    // Keyboard focus is on a control that is shown: the password field, or, while the way out of
+    // a forgotten password is being confirmed (no field is shown then), that question's Cancel.
+    // Qt Quick keeps the sheet's focus on the control that had it last, also once that control is
+    // hidden (the repeat field after a password was chosen, the recovery's buttons after the
+    // question), and gives it back to that control when the sheet opens again: what the person
+    // typed would go where no one sees it.
+    function focusShownControl() {
+        const target = confirmingRecovery ? keepDeviceKeyButton : passwordField
+        // In the open sheet, focus moves as the person works (the ring after a key); a closed or
+        // closing sheet only keeps it for when it opens.
+        if (visible && !closing)
+            KeyboardFocus.give(target)
+        else
+            target.focus = true
     }
+    onConfirmingRecoveryChanged: focusShownControl()
     // Closed by the user (Escape) while the request is still waiting: that is a cancel.
     onClosed: {
         clearFields()
@@ -70,6 +80,8 @@ Sheet {
         clearFields()
         if (prompt.active) {
             confirmingRecovery = false
+            // Each request starts in its first field.
+            focusShownControl()
             open()
         } else {
             close()
@@ -219,6 +231,7 @@ Sheet {
 
             Item { Layout.fillWidth: true }
             BorderedButton {
+                id: keepDeviceKeyButton
                 objectName: "keepDeviceKeyButton"
                 text: qsTr("Cancel")
                 onClicked: dialog.confirmingRecovery = false
