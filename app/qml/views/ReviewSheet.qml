@@ -48,9 +48,16 @@ Sheet {
         error = ""
     }
 
-    // Cancel and the sign button go once sent; keyboard focus in the sheet goes to "Done", so that
-    // Return closes.
-    onSentChanged: if (sent && sheet.activeFocus) KeyboardFocus.give(doneButton)
+    // Cancel and the sign button go once sent: keyboard focus in the sheet goes to "Done", so that
+    // Return closes, also when focus comes back to the sheet only later (from the password
+    // prompt, still fading out as the payment was sent). Qt Quick would give it back to the
+    // hidden sign button, which takes Return and does nothing.
+    function focusDone() {
+        if (sent && sheet.activeFocus && !doneButton.activeFocus)
+            KeyboardFocus.give(doneButton)
+    }
+    onSentChanged: focusDone()
+    onActiveFocusChanged: focusDone()
 
     function sign() {
         if (!signButton.enabled || sent)

@@ -589,6 +589,38 @@ TEST_F(Keyboard, ThePasswordPromptKeepsFocusOnAControlThatIsShown)
     }
 }
 
+// The payment is sent before the password prompt has faded out (held there by the test): focus,
+// back in the review sheet once the prompt has gone, is on "Done", and Return closes the sheet.
+TEST_F(Keyboard, ThePaymentSentAsThePromptFadesOutLeavesFocusOnDone)
+{
+    const QString address = serveWallet();
+    fund(address, Network::dogecoin, 50 * kDoge, 0x43);
+    // (The wallet imported before, with the device password vaulttest::kPassword.)
+    destroyModel(walletModel());
+    AppModel &model = promptedModel();
+    ViewWindow &window = showWindow(model);
+    ASSERT_TRUE(await(model.prepareSend(kOtherAddress, "12.5", "dogecoin")).ok());
+    const QString sheet = QStringLiteral("Send on Dogecoin");
+    ASSERT_TRUE(window.waitFor([&] { return focusIn(sheet); })) << window.describe();
+
+    // Signed with the button itself, which greys while it signs.
+    ASSERT_TRUE(tabTo("Sign with device password"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(window.waitFor([&] { return promptOpen(kAskPassword); })) << window.describe();
+    {
+        FrozenAnimations frozen;
+        ASSERT_NO_FATAL_FAILURE(typePassword(vaulttest::kPassword));
+        ASSERT_TRUE(window.waitFor([&] {
+            return !window.texts().filter("Sent. Transaction ").isEmpty();
+        })) << window.describe();
+        ASSERT_FALSE(promptGone()) << "the prompt went before the payment was sent";
+    }
+    ASSERT_TRUE(window.waitFor([&] { return promptGone() && focusIn(sheet); }));
+    EXPECT_TRUE(focusOnShown("Done"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(window.waitFor([&] { return !window.shows(QAccessible::Dialog, sheet); }));
+}
+
 TEST_F(Keyboard, PreparesAPaymentAndCancelsItAtTheReview)
 {
     const QString address = serveWallet();
