@@ -8,7 +8,7 @@ import "helpers.js" as H
 // stays in the field with the core's refusal under it; without a device key, the notice is the
 // view's last line and creating shows the vault's refusal. A wallet key whose setup was cut off
 // before its address was stored gets a notice that opens it with the device password, while
-// creating and importing set it aside; a wallet that the model shows is still refused a second.
+// creating and importing set it aside; the wallet that the model then shows is refused a second.
 Item {
     id: root
     width: 1040
@@ -148,12 +148,9 @@ Item {
             const names = harness.vaultFileNames()
             compare(names.length, 6)
             compare(names.filter(n => /^(wallet-key|enclave-wrap|vault-v2)\.stale-\d{8}T\d{6}Z\.bin$/.test(n)).length, 3)
-        }
 
-        function test_aWalletTheModelShowsIsStillRefusedASecond() {
-            importWithAnotherModel(harness.keyA)
-            show()
-            verify(mainShown())
+            // The wallet the model now shows is refused a second, created or imported.
+            const address = model.address
             const calls = [ function () { return model.createWallet() },
                             function () { return model.importKey(harness.keyB) } ]
             for (const call of calls) {
@@ -162,8 +159,9 @@ Item {
                 tryVerify(() => message !== "", 10000)
                 compare(message, "This computer already has a wallet. Remove it first.")
             }
-            compare(model.address, harness.addressOf(harness.keyA))
+            compare(model.address, address)
             verify(!model.unfinishedWallet)
+            compare(harness.vaultFileNames(), names)
         }
 
         function test_createLeadsToTheMainViewAndTheBackupSheet() {
