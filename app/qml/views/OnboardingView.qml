@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Orvanta
@@ -22,8 +24,8 @@ Item {
     property var openResult: null
     // True while an action runs, so that a second press starts nothing.
     property bool working: false
-    // The restore sheet is open.
-    property bool restoring: false
+    // The restore sheet while it is open, else null.
+    property RestoreSheet restoreSheet: null
 
     // Shown, it takes keyboard focus on its first control while focus is nowhere else.
     Component.onCompleted: KeyboardFocus.showView(onboarding)
@@ -130,12 +132,14 @@ Item {
                 spacing: Theme.spaceM
 
                 StyledText {
+                    objectName: "unfinishedTitle"
                     Layout.fillWidth: true
                     text: qsTr("This computer holds a wallet key whose setup didn't finish.")
                     textStyle: "callout"
                     font.weight: Theme.demiBold
                 }
                 StyledText {
+                    objectName: "unfinishedDetail"
                     Layout.fillWidth: true
                     text: qsTr("Open it with your device password. Creating or importing a wallet instead sets this key aside; its files are kept.")
                     textStyle: "callout"
@@ -221,22 +225,21 @@ Item {
     }
 
     // The device key was given up for a forgotten password: the wallet comes back from its backup
-    // key. (Not `pragma ComponentBehavior: Bound`: Qt 6.4's Loader cannot create a bound
-    // component; the one below reads the view's id, which the linter is told to allow.)
+    // key, in a restore sheet made while it is open.
     Connections {
         target: onboarding.model
         function onRestoreRequested() {
-            onboarding.restoring = true
+            if (onboarding.restoreSheet === null)
+                onboarding.restoreSheet = restoreSheetComponent.createObject(onboarding)
+            onboarding.restoreSheet.open()
         }
     }
-    // qmllint disable unqualified
-    Loader {
-        active: onboarding.restoring
-        sourceComponent: RestoreSheet {
+    Component {
+        id: restoreSheetComponent
+        RestoreSheet {
+            id: sheet
             model: onboarding.model
-            onClosed: onboarding.restoring = false
-            Component.onCompleted: open()
+            onClosed: sheet.destroy()
         }
     }
-    // qmllint enable unqualified
 }
