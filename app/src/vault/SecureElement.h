@@ -97,7 +97,8 @@ public:
     // PlatformError when that cannot be done.
     virtual void forgetDeviceKey() = 0;
     // Deletes what its own writes left behind when a process ended in the middle of one, and
-    // nothing else. Called once at the start, before any key is made or used. Never fails.
+    // nothing else. The application calls it as it starts, before any key is made or used. Never
+    // fails.
     virtual void removeLeftovers() noexcept {}
 
     // The secure element that the vault uses. Until one is installed, a SoftwareSecureElement in
