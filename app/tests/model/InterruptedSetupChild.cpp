@@ -10,7 +10,7 @@
 // replace and delete of the vault and the device key, and last "settings written", once the
 // operation has ended (it writes its settings before it ends). Each step is printed on a line of
 // its own before it is taken. With a negative KILL_AT nothing is ended: the process exits with 0
-// when the operation succeeded, 3 when it failed.
+// when the operation succeeded, 3 when it failed (4 when the model's work did not end after it).
 
 #include "common/OpenSslProcess.h"
 #include "model/AppModel.h"
@@ -20,6 +20,7 @@
 #include "vault/VaultFiles.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <atomic>
 #include <csignal>
@@ -75,8 +76,10 @@ int main(int argc, char **argv)
     environment.notifier = std::make_shared<SilentNotifier>();
 
     int code = 0;
+    std::weak_ptr<const void> tasks;
     {
         AppModel model(environment);
+        tasks = model.tasksToken();
         const ModelCall call = operation == "create" ? model.createWallet() : model.importKey(key);
         const auto [value, error] = orvanta::test::settle(call.result());
         take("settings written");
@@ -85,6 +88,12 @@ int main(int argc, char **argv)
                          qPrintable(errorText(error)));
             code = 3;
         }
+    }
+    // The model's work (the refresh that the new key began) ends from the event loop, releasing
+    // what it held.
+    if (!QTest::qWaitFor([&] { return tasks.expired(); }, 60'000)) {
+        std::fprintf(stderr, "the model's work did not end\n");
+        code = 4;
     }
     return code;
 }
