@@ -56,6 +56,7 @@ const Shot kShots[] = {
     {"presence-recover", "PresenceShot.qml", {640, 420}, {{"variant", "recover"}}},
     {"onboarding", "OnboardingShot.qml", {1040, 720}, {}, true},
     {"onboarding-refused", "OnboardingShot.qml", {860, 600}, {{"refused", true}}},
+    {"onboarding-unfinished", "OnboardingShot.qml", {1040, 760}, {{"unfinished", true}}, true},
     {"menu", "MenuShot.qml", {860, 600}, {}, true},
     {"about", "AboutShot.qml", {860, 600}, {}, true},
     {"wallet", "WalletShot.qml", {1040, 760}, {{"variant", "full"}}, true},

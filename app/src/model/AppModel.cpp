@@ -84,6 +84,11 @@ AppModel::AppModel(Environment environment, QObject *parent)
     stream_ = new EventStream(
         EventStream::Options{environment_.api.caCertificates, environment_.streamSilence}, this);
 
+    // What writes of an earlier run left when it ended in the middle of one: the vault's folder
+    // and the device key's are this run's alone from here on (one program per profile).
+    vault_.removeLeftovers();
+    vault_.element()->removeLeftovers();
+
     // The address only while its wallet file is there; the setting itself stays.
     address_ = settings_.text(settingsKeys::address);
     if (address_ && !hasWalletFile())
@@ -170,6 +175,7 @@ bool AppModel::changeAddress(std::optional<QString> value)
         return false;
     address_ = std::move(value);
     emit addressChanged();
+    emit walletFilesChanged();
     emit backupStateChanged();
     // Nothing of the old address is shown, or saved under the new one.
     resetAddressData();

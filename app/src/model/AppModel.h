@@ -17,6 +17,8 @@
 //   server            url      the bridge's base URL                  defaultServer (constant)
 //   info              BridgeInfo or undefined       status     BridgeStatus or undefined
 //   address           string or undefined           hasWalletFile   bool: "wallet-key.bin" exists
+//   unfinishedWallet  bool: the vault holds a wallet key but there is no address (its setup was
+//                     cut off before the address was stored); openUnfinishedWallet() opens it
 //   secureElementAvailable   bool: a key can be protected on this computer
 //   vm, doge          AddressView or undefined (Orvanta, Dogecoin)
 //   dogeNote, connectionError, depositAddress       string or undefined
@@ -54,6 +56,7 @@
 //                                     (r.value: the prepared payment, as review)
 //   confirm(payment)                  r.value: the transaction id
 //   createWallet(), importKey(text), revealKey(), unlockKey(reason), removeWallet(), restore(text)
+//   openUnfinishedWallet()            takes the address from the vault's key, after the password
 // unlockKey only says whether the key unlocks (and belongs to `address`); the key never leaves the
 // model. removeWallet is done when it returns. Each operation has started when it returns.
 // Operations that cannot fail return nothing: confirmBackup(), clearWallet(), removeVaultFiles().
@@ -108,7 +111,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QVariant info READ qmlInfo NOTIFY infoChanged)
     Q_PROPERTY(QVariant status READ qmlStatus NOTIFY statusChanged)
     Q_PROPERTY(QVariant address READ qmlAddress NOTIFY addressChanged)
-    Q_PROPERTY(bool hasWalletFile READ hasWalletFile NOTIFY addressChanged)
+    Q_PROPERTY(bool hasWalletFile READ hasWalletFile NOTIFY walletFilesChanged)
+    Q_PROPERTY(bool unfinishedWallet READ unfinishedWallet NOTIFY walletFilesChanged)
     Q_PROPERTY(bool secureElementAvailable READ secureElementAvailable CONSTANT)
     Q_PROPERTY(QVariant vm READ qmlVm NOTIFY vmChanged)
     Q_PROPERTY(QVariant doge READ qmlDoge NOTIFY dogeChanged)
@@ -230,10 +234,17 @@ public:
     // Refresh. Runs a refresh now, or asks the one running to run once more. Cannot fail.
     Q_INVOKABLE orvanta::ModelCall requestRefresh();
 
-    // The wallet's key.
+    // The wallet's key. Creating and importing are refused while the model shows a wallet whose
+    // file is there; an unfinished wallet's files are set aside first (tag "stale", nothing is
+    // deleted).
     Q_INVOKABLE orvanta::ModelCall createWallet();
     // Onboarding's import: the typed key read by the core, installed and counted as backed up.
     Q_INVOKABLE orvanta::ModelCall importKey(const QString &text);
+    // Opens the unfinished wallet: unlocks the vault's key once (asking the user, "open the wallet
+    // on this computer"), stores its address and shows it. Its backup is required unless it was
+    // confirmed before: a created key whose setup was cut off was never shown to the user. An
+    // unlock failure is raised as it is; with an address already, nothing happens.
+    Q_INVOKABLE orvanta::ModelCall openUnfinishedWallet();
     Q_INVOKABLE void confirmBackup();
     bool backupConfirmed() const;
     bool backupRequired() const;
@@ -252,6 +263,8 @@ public:
     // and asks the views to open the restore sheet (restoreRequested).
     Q_INVOKABLE orvanta::ModelCall forgetDeviceKey();
     bool hasWalletFile() const;
+    // The vault holds a wallet key and the model has no address.
+    bool unfinishedWallet() const;
     // Why the settings file was not used; empty when it was.
     QString settingsProblem() const { return settings_.problem().value_or(QString()); }
     // Whether the secure element can protect a key here (without it, creating and importing a
@@ -273,6 +286,8 @@ signals:
     void infoChanged();
     void statusChanged();
     void addressChanged();
+    // The vault's files may have changed: hasWalletFile and unfinishedWallet are to be read again.
+    void walletFilesChanged();
     void vmChanged();
     void dogeChanged();
     void dogeNoteChanged();
@@ -333,8 +348,11 @@ private:
     void reconcileOutgoing(Network network, const QList<HistoryEntry> &history);
     void notifyDeposits();
 
+    // Where an installed key comes from, which says its backup flag: a created key's backup is
+    // required, an imported key's is done. The flag is stored before the address.
+    enum class KeyOrigin { created, imported };
     // Installs `key` as the wallet's key (create, import).
-    QCoro::Task<> installKey(SecureString key);
+    QCoro::Task<> installKey(SecureString key, KeyOrigin origin);
 
     // What a piece of work started under: it stores its answers only while both still hold.
     struct Context {
@@ -439,6 +457,7 @@ private:
     // back here.
     QCoro::Task<> vaultJob(std::function<void()> job);
     QCoro::Task<QVariant> forgetDeviceKeyTask();
+    QCoro::Task<QVariant> openUnfinishedWalletTask();
 
     // Payments (AppModelPayments.cpp).
     QCoro::Task<QVariant> prepareSendTask(QString to, QString amount, QString network);

@@ -2,6 +2,13 @@
 // restoring the vault from a backup, removing a vault that no longer unlocks, and forgetting the
 // wallet. The vault's blocking work (every use of the secure element, which may ask the user) runs
 // on the vault's own thread and is awaited; nothing here waits on the GUI thread.
+//
+// A setup can be cut off between the vault's files and the settings (the program killed, the
+// power lost, the settings not written): the vault then holds a key and the settings hold no
+// address. The model calls that an unfinished wallet. It can be opened (its address taken from the
+// key after the user's password), or a new key created or imported in its place, which sets its
+// files aside; none of them is ever deleted. A key's backup flag is stored before its address, so
+// that no settings file holds the address of a created key without asking for its backup.
 #include "model/AppModel.h"
 
 #include "core/CoreClient.h"
@@ -56,6 +63,11 @@ bool AppModel::hasWalletFile() const
     return std::filesystem::exists(vault_.file(VaultStore::kWalletKey), error);
 }
 
+bool AppModel::unfinishedWallet() const
+{
+    return !address_ && hasWalletFile();
+}
+
 bool AppModel::secureElementAvailable() const
 {
     return vault_.element()->isAvailable();
@@ -70,28 +82,49 @@ QCoro::Task<QVariant> AppModel::createWalletTask()
 {
     const std::shared_ptr<ModelLife> life = life_;
     const SecureString key = CoreClient::newKey();
-    co_await installKey(key);
+    // Installed with its backup required.
+    co_await installKey(key, KeyOrigin::created);
     if (life->ended())
         throwModelGone();
-    if (address_) {
-        settings_.setFlag(settingsKeys::backupRequiredPrefix + *address_, true);
+    if (address_)
         setBackupRevision(backupRevision_ + 1);
-    }
     setPendingBackup(BackupPrompt{QUuid::createUuid(), CoreClient::wif(key)});
     co_return QVariant();
 }
 
-QCoro::Task<> AppModel::installKey(SecureString key)
+QCoro::Task<> AppModel::installKey(SecureString key, KeyOrigin origin)
 {
     const std::shared_ptr<ModelLife> life = life_;
-    if (hasWalletFile())
+    // A wallet that the model shows is a second wallet, refused. A wallet file without an address
+    // is an unfinished wallet, set aside by the save once the new key is made.
+    const bool unfinished = unfinishedWallet();
+    if (!unfinished && hasWalletFile())
         throw VaultError(kWalletExistsMessage);
     const QString keyAddress = CoreClient::keyInfo(key);
-    std::function<void()> save = [vault = vault_, key] { vault.save(key); };
-    co_await vaultJob(std::move(save));
+    const VaultStore::ExistingKey existing =
+        unfinished ? VaultStore::ExistingKey::setAside : VaultStore::ExistingKey::refuse;
+    std::function<void()> save = [vault = vault_, key, existing] { vault.save(key, existing); };
+    std::exception_ptr error;
+    try {
+        co_await vaultJob(std::move(save));
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (life->ended())
         throwModelGone();
+    emit walletFilesChanged();
+    if (error)
+        std::rethrow_exception(error);
+
+    // The backup flag, then the address: in one write of the settings file, made now.
+    if (origin == KeyOrigin::created) {
+        settings_.setFlag(settingsKeys::backupRequiredPrefix + keyAddress, true);
+    } else {
+        settings_.setFlag(settingsKeys::backupConfirmedPrefix + keyAddress, true);
+        settings_.remove(settingsKeys::backupRequiredPrefix + keyAddress);
+    }
     settings_.setText(settingsKeys::address, keyAddress);
+    settings_.sync();
     const bool changed = changeAddress(keyAddress);
     setVaultProblem(std::nullopt);
     if (!changed) {
@@ -112,10 +145,10 @@ QCoro::Task<QVariant> AppModel::importKeyTask(SecureString text)
 {
     const std::shared_ptr<ModelLife> life = life_;
     const SecureString key = CoreClient::parseKey(text);
-    co_await installKey(key);
+    // An imported key is backed up already.
+    co_await installKey(key, KeyOrigin::imported);
     if (life->ended())
         throwModelGone();
-    // An imported key is backed up already.
     confirmBackup();
     co_return QVariant();
 }
@@ -240,6 +273,7 @@ QCoro::Task<QVariant> AppModel::removeWalletTask()
 void AppModel::removeVaultFiles()
 {
     vault_.remove();
+    emit walletFilesChanged();
 }
 
 ModelCall AppModel::restore(const QString &text)
@@ -258,9 +292,17 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
     std::function<void()> replace = [vault = vault_, key] {
         vault.restore(key, "finish restoring your wallet");
     };
-    co_await vaultJob(std::move(replace));
+    std::exception_ptr error;
+    try {
+        co_await vaultJob(std::move(replace));
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (life->ended())
         throwModelGone();
+    emit walletFilesChanged();
+    if (error)
+        std::rethrow_exception(error);
     settings_.setText(settingsKeys::address, keyAddress);
     changeAddress(keyAddress);
     setVaultProblem(std::nullopt);
@@ -287,6 +329,40 @@ QCoro::Task<QVariant> AppModel::forgetDeviceKeyTask()
     if (address_ && hasWalletFile())
         setVaultProblem(VaultFailure::invalidated);
     emit restoreRequested();
+    co_return QVariant();
+}
+
+ModelCall AppModel::openUnfinishedWallet()
+{
+    return call(openUnfinishedWalletTask());
+}
+
+QCoro::Task<QVariant> AppModel::openUnfinishedWalletTask()
+{
+    const std::shared_ptr<ModelLife> life = life_;
+    if (address_)
+        co_return QVariant();
+    const auto key = std::make_shared<SecureString>();
+    std::function<void()> load = [vault = vault_, key] {
+        *key = vault.load("open the wallet on this computer");
+    };
+    // A failure is the unlock's own: the user can try again, or create or import instead.
+    co_await vaultJob(std::move(load));
+    if (life->ended())
+        throwModelGone();
+    // Finished some other way meanwhile.
+    if (address_)
+        co_return QVariant();
+
+    const QString keyAddress = CoreClient::keyInfo(*key);
+    if (!settings_.flag(settingsKeys::backupConfirmedPrefix + keyAddress).value_or(false))
+        settings_.setFlag(settingsKeys::backupRequiredPrefix + keyAddress, true);
+    settings_.setText(settingsKeys::address, keyAddress);
+    settings_.sync();
+    changeAddress(keyAddress);
+    setVaultProblem(std::nullopt);
+    setBackupRevision(backupRevision_ + 1);
+    coalescedRefresh();
     co_return QVariant();
 }
 

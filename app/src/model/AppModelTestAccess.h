@@ -54,7 +54,11 @@ public:
     {
         model_.reconcileOutgoing(network, history);
     }
-    QCoro::Task<> installKey(SecureString key) { return model_.installKey(std::move(key)); }
+    // As an import does it.
+    QCoro::Task<> installKey(SecureString key)
+    {
+        return model_.installKey(std::move(key), AppModel::KeyOrigin::imported);
+    }
 
 private:
     AppModel &model_;

@@ -52,6 +52,28 @@ constexpr std::size_t kKeyHeaderSize = 4 + 4 + kIdSize + 2 * crypto::kP256Public
 constexpr std::size_t kKeyBlobSize = kKeyHeaderSize + kSealedScalarSize;
 constexpr std::string_view kSealSalt = "org.orvanta.secure-element.seal";
 constexpr std::uint32_t kKnownFlags = kAccessPrivateKeyUsage | kAccessUserPresence;
+// A new device key file is first written under ".device-key-" and this many random bytes in
+// hexadecimal.
+constexpr std::string_view kStagingPrefix = ".device-key-";
+constexpr std::size_t kStagingBytes = 8;
+
+// Whether `name` is a new device key file's name before its move, or that of the temporary file
+// through which it is written.
+bool isStagingLeftover(std::string_view name)
+{
+    const auto isStaging = [](std::string_view staging) {
+        return staging.size() == kStagingPrefix.size() + 2 * kStagingBytes &&
+               staging.starts_with(kStagingPrefix) &&
+               std::all_of(staging.begin() + kStagingPrefix.size(), staging.end(),
+                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    };
+    if (isStaging(name))
+        return true;
+    // "." + the staging name + ".tmp-" + the write's own suffix.
+    const std::size_t stagingSize = kStagingPrefix.size() + 2 * kStagingBytes;
+    return name.size() > 1 + stagingSize && isStaging(name.substr(1, stagingSize)) &&
+           files::isTemporaryName(name, name.substr(1, stagingSize));
+}
 
 void putU32(Bytes &out, std::uint32_t v)
 {
@@ -313,11 +335,13 @@ SoftwareSecureElement::DeviceKey SoftwareSecureElement::makeDeviceKey()
     content.insert(content.end(), made.sealed.begin(), made.sealed.end());
 
     // Written under a name of its own, then moved into place without overwriting: an existing
-    // device key is never replaced.
-    Bytes suffix(8);
+    // device key is never replaced. Under the folder's lock, which the removal of what an ended
+    // process left takes as well.
+    Bytes suffix(kStagingBytes);
     crypto::randomBytes(suffix);
-    const std::string staging = ".device-key-" + plainHexString(suffix);
+    const std::string staging = std::string(kStagingPrefix) + plainHexString(suffix);
     const fs::path stagingFile = deviceDir_ / staging;
+    const files::FolderLock folder(deviceDir_);
     files::writeAtomic(stagingFile, content);
     try {
         files::moveNoReplace(stagingFile, deviceKeyFile());
@@ -387,6 +411,20 @@ void SoftwareSecureElement::forgetDeviceKey()
             if (e.code() != EEXIST || n == 1000)
                 throw;
         }
+    }
+}
+
+void SoftwareSecureElement::removeLeftovers() noexcept
+{
+    try {
+        // The folder's lock alone: a key being made holds the element's own lock while it asks
+        // the user to choose the password, but the folder's only while it writes.
+        if (!files::exists(deviceDir_))
+            return;
+        const files::FolderLock folder(deviceDir_);
+        files::removeLeftovers(deviceDir_, isStagingLeftover);
+    } catch (...) {
+        // What stays is deleted at a later start.
     }
 }
 

@@ -96,6 +96,10 @@ public:
     // password: no key made so far opens any more, and the next key made starts afresh. Raises
     // PlatformError when that cannot be done.
     virtual void forgetDeviceKey() = 0;
+    // Deletes what its own writes left behind when a process ended in the middle of one, and
+    // nothing else. The application calls it as it starts, before any key is made or used. Never
+    // fails.
+    virtual void removeLeftovers() noexcept {}
 
     // The secure element that the vault uses. Until one is installed, a SoftwareSecureElement in
     // its default folder without a way to ask the user. The installed element is only ever read
@@ -174,6 +178,10 @@ public:
     // deleted: with the password remembered after all, it can be moved back); the next key made
     // asks for a new device password.
     void forgetDeviceKey() override;
+    // A device key is written as ".device-key-" and sixteen lower-case hexadecimal digits (itself
+    // written through a temporary file of its own), then moved to "device-key.bin": deletes what
+    // a process that ended before that move left of either, and nothing else in the folder.
+    void removeLeftovers() noexcept override;
 
 private:
     friend class SoftwareKey;

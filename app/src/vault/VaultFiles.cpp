@@ -5,6 +5,7 @@
 #include "vault/PlatformError.h"
 #include "vault/VaultCrypto.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,9 +63,13 @@ void syncDir(const fs::path &dir)
         fail("flush the folder", dir, err);
 }
 
+// The random part of a temporary file's name: this many bytes, as twice as many hexadecimal digits.
+constexpr std::size_t kSuffixBytes = 6;
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+
 std::string randomSuffix()
 {
-    std::uint8_t bytes[6];
+    std::uint8_t bytes[kSuffixBytes];
     crypto::randomBytes(bytes);
     return plainHexString(bytes);
 }
@@ -141,7 +146,8 @@ fs::path writeTemporary(const fs::path &target, std::span<const std::uint8_t> co
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = dir / ("." + target.filename().string() + ".tmp-" + randomSuffix());
+        temp = dir /
+               ("." + target.filename().string() + std::string(kTemporaryInfix) + randomSuffix());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST)
             fail("write", target, errno);
@@ -178,6 +184,44 @@ fs::path writeTemporary(const fs::path &target, std::span<const std::uint8_t> co
 }
 
 } // namespace
+
+bool isTemporaryName(std::string_view name, std::string_view target) noexcept
+{
+    if (target.empty() ||
+        name.size() != 1 + target.size() + kTemporaryInfix.size() + 2 * kSuffixBytes)
+        return false;
+    if (!name.starts_with('.') || name.substr(1, target.size()) != target ||
+        name.substr(1 + target.size(), kTemporaryInfix.size()) != kTemporaryInfix)
+        return false;
+    const std::string_view digits = name.substr(name.size() - 2 * kSuffixBytes);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void removeLeftovers(const fs::path &dir,
+                     const std::function<bool(std::string_view name)> &leftover) noexcept
+{
+    std::vector<fs::path> found;
+    try {
+        std::error_code error;
+        for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+            const fs::path path = it->path();
+            struct stat st;
+            // The entry itself, never what a link points to.
+            if (leftover(path.filename().string()) && ::lstat(path.c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode))
+                found.push_back(path);
+        }
+    } catch (...) {
+        return;
+    }
+    for (const fs::path &path : found) {
+        try {
+            files::remove(path);
+        } catch (...) {
+        }
+    }
+}
 
 void writeAtomic(const fs::path &target, std::span<const std::uint8_t> content)
 {

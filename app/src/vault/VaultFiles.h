@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace orvanta::files {
@@ -29,6 +30,17 @@ void writeAtomic(const std::filesystem::path &target, std::span<const std::uint8
 // Writes the whole content as a new file: like writeAtomic, except that the last step does not
 // replace anything, so it fails with EEXIST when `target` exists by then.
 void writeNew(const std::filesystem::path &target, std::span<const std::uint8_t> content);
+
+// Whether `name` is the name of the temporary file under which writeAtomic and writeNew write the
+// content of the file named `target` before it takes that name: ".", `target`, ".tmp-" and twelve
+// lower-case hexadecimal digits. A process that ends during the write leaves it behind.
+bool isTemporaryName(std::string_view name, std::string_view target) noexcept;
+
+// Deletes the regular files of the folder `dir` whose names `leftover` accepts (links, folders and
+// anything else stay, whatever their names), each as `remove` does. Never fails: a file that
+// cannot be deleted stays.
+void removeLeftovers(const std::filesystem::path &dir,
+                     const std::function<bool(std::string_view name)> &leftover) noexcept;
 
 // Renames `from` to `to`, failing with EEXIST when `to` already exists.
 void moveNoReplace(const std::filesystem::path &from, const std::filesystem::path &to);

@@ -25,6 +25,11 @@ inline constexpr std::size_t kMaxNameSize = 255;
 inline constexpr std::array<const char *, 3> kVaultFiles = {
     VaultStore::kWalletKey, VaultStore::kEnclaveWrap, VaultStore::kMarker};
 
+// Every file that the vault writes whole (writeAtomic, writeNew).
+inline constexpr std::array<const char *, 6> kWrittenFiles = {
+    VaultStore::kWalletKey,    VaultStore::kEnclaveWrap,    VaultStore::kMarker,
+    VaultStore::kNewWalletKey, VaultStore::kNewEnclaveWrap, VaultStore::kReplacementRecord};
+
 // A vault file and the ".new" file that replaces it, in the order in which they are moved in.
 inline constexpr std::array<std::pair<const char *, const char *>, 2> kNewPairs = {{
     {VaultStore::kEnclaveWrap, VaultStore::kNewEnclaveWrap},

@@ -250,7 +250,7 @@ SecureBytes VaultStore::unwrap(const fs::path &keyFile, const fs::path &enclaveF
     return std::move(*secret);
 }
 
-void VaultStore::save(std::string_view hex) const
+void VaultStore::save(std::string_view hex, ExistingKey existing) const
 {
     const auto &element = element_;
     if (!element->isAvailable())
@@ -259,7 +259,8 @@ void VaultStore::save(std::string_view hex) const
     std::optional<SecureBytes> secret = dataFromHex(hex);
     if (!secret || secret->size() != kSecretSize)
         throw VaultError(kInvalidKeyMessage);
-    if (files::exists(file(kWalletKey)))
+    const bool refuseExisting = existing == ExistingKey::refuse;
+    if (refuseExisting && files::exists(file(kWalletKey)))
         throw VaultError(kWalletExistsMessage);
 
     // The key is made before the folder is locked: the very first key asks the user to choose the
@@ -272,11 +273,11 @@ void VaultStore::save(std::string_view hex) const
 
     // One writer at a time, and no key file is ever replaced: a key file that appears meanwhile
     // (another process that locks nothing) makes this save a refusal, as if it had been there
-    // from the start.
+    // from the start. A key that is to be set aside goes only now that the new one is made.
     ensureDir();
     const files::FolderLock lock(dir);
     finishReplacementLocked();
-    if (files::exists(file(kWalletKey)))
+    if (refuseExisting && files::exists(file(kWalletKey)))
         throw VaultError(kWalletExistsMessage);
     std::vector<fs::path> stale;
     setAsideInto(kTagStale, std::chrono::system_clock::now(), stale);
@@ -372,6 +373,29 @@ void VaultStore::setAsideInto(std::string_view tag, VaultTime time,
         }
         files::setMode(copy, 0600);
         copies.push_back(copy);
+    }
+}
+
+void VaultStore::removeLeftovers() const noexcept
+{
+    try {
+        if (!files::exists(dir))
+            return;
+        // A replacement holds its lock from before its new pair is written until it is done.
+        std::optional<files::TryFileLock> replacement;
+        if (files::exists(file(kReplacementLock))) {
+            replacement.emplace(file(kReplacementLock));
+            if (!replacement->locked())
+                return;
+        }
+        const files::FolderLock lock(dir);
+        files::removeLeftovers(dir, [](std::string_view name) {
+            return std::any_of(kWrittenFiles.begin(), kWrittenFiles.end(), [&](const char *target) {
+                return files::isTemporaryName(name, target);
+            });
+        });
+    } catch (...) {
+        // What stays is deleted at a later start.
     }
 }
 

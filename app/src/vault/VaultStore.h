@@ -160,9 +160,14 @@ public:
 
     std::filesystem::path file(const char *name) const { return dir / name; }
 
+    // What save does with a wallet key that the folder already holds.
+    enum class ExistingKey {
+        refuse,   // refuses with the wallet-exists message and changes nothing
+        setAside, // sets it aside as "stale" with the rest, once the new key is made
+    };
     // Stores a new wallet key (hexadecimal). Never asks for presence; the very first key made on
     // this computer asks the user to choose the device password, so it may block.
-    void save(std::string_view hex) const;
+    void save(std::string_view hex, ExistingKey existing = ExistingKey::refuse) const;
     // Unlocks the wallet key, asking the user with `reason`; 64 lower-case hexadecimal characters.
     // Raises VaultFailure.
     SecureString load(std::string_view reason) const;
@@ -172,6 +177,13 @@ public:
     // Deletes the vault's files (the record of an unfinished replacement first, so that nothing
     // brings the vault back); set-aside copies stay. Never fails.
     void remove() const noexcept;
+
+    // Deletes the temporary files that atomic writes of a process that ended in the middle left in
+    // the folder (".wallet-key.bin.tmp-1a2b3c4d5e6f": a vault file's name between "." and ".tmp-"
+    // and twelve lower-case hexadecimal digits), and nothing else. Takes turns with the vault's
+    // writers through the folder's lock; while a replacement is under way (it writes its new pair
+    // without that lock), nothing is deleted. Never fails.
+    void removeLeftovers() const noexcept;
 
     // Completes a replacement that a process left unfinished, from its record and the files it
     // finds: when the verified new pair is all there (and the replacement was not already going

@@ -342,3 +342,134 @@ TEST_F(Lifecycle, ClearingForgetsTheWalletButNotTheReview)
     EXPECT_TRUE(model.info());
     EXPECT_TRUE(std::filesystem::exists(walletFile())) << "the vault files are not touched";
 }
+
+// A key in the vault without an address (a setup cut off before the address was stored) is an
+// unfinished wallet. Opening it unlocks the key once and shows the key's address; its backup is
+// asked for unless it was confirmed before. A cancelled prompt changes nothing, and with an
+// address there is nothing to open.
+TEST_F(Lifecycle, AnUnfinishedWalletOpensAtItsKeysAddress)
+{
+    const QString a = addressOf(kKeyA);
+    VaultStore(vaultDir()).save(kKeyA.toStdString());
+    struct Case {
+        const char *name;
+        bool confirmedBefore;
+    };
+    for (const Case &c : {Case{"never backed up", false}, Case{"backed up before", true}}) {
+        if (c.confirmedBefore)
+            presetSetting("backupConfirmed:" + a, true);
+        QSettings(settingsFile(), QSettings::IniFormat).remove("address");
+        QSettings(settingsFile(), QSettings::IniFormat).remove("backupRequired:" + a);
+        AppModel &model = makeModel();
+        EXPECT_TRUE(model.unfinishedWallet()) << c.name;
+        EXPECT_FALSE(model.address()) << c.name;
+        QSignalSpy files(&model, &AppModel::walletFilesChanged);
+
+        presence->forget();
+        presence->then(ScriptedPresence::cancel());
+        const Result cancelled = await(model.openUnfinishedWallet());
+        EXPECT_EQ(cancelled.kind(), Failure::Kind::cancelled) << c.name;
+        EXPECT_TRUE(model.unfinishedWallet()) << c.name;
+        EXPECT_FALSE(hasSetting("address")) << c.name;
+
+        const Result opened = await(model.openUnfinishedWallet());
+        ASSERT_TRUE(opened.ok()) << c.name << ": " << opened.message().toStdString();
+        EXPECT_EQ(model.address(), a) << c.name;
+        EXPECT_EQ(setting("address").toString(), a) << c.name;
+        EXPECT_FALSE(model.unfinishedWallet()) << c.name;
+        EXPECT_GE(files.count(), 1) << c.name;
+        EXPECT_EQ(model.backupRequired(), !c.confirmedBefore) << c.name;
+        EXPECT_EQ(hasSetting("backupRequired:" + a), !c.confirmedBefore) << c.name;
+        const auto asked = presence->asked();
+        ASSERT_EQ(asked.size(), 2u) << c.name;
+        EXPECT_EQ(asked[1].reason, "open the wallet on this computer");
+
+        // Open already: nobody is asked again.
+        ASSERT_TRUE(await(model.openUnfinishedWallet()).ok());
+        EXPECT_EQ(presence->asked().size(), 2u) << c.name;
+        destroyModel(model);
+    }
+}
+
+// What killed writes leave in the vault's folder and in the device key's is deleted when the
+// wallet starts; every other file there stays, whatever its name looks like. While a replacement
+// of the vault is under way, the temporary files of its new pair are its own and stay.
+TEST_F(Lifecycle, AStartRemovesWhatKilledWritesLeftAndNothingElse)
+{
+    serveWallet();
+    destroyModel(walletModel());
+    const std::filesystem::path device = tmp.path() / "device";
+    struct Case {
+        std::filesystem::path folder;
+        const char *name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        // The vault's whole-file writes: "." + the file's name + ".tmp-" + 12 hexadecimal digits.
+        {vaultDir(), ".wallet-key.bin.tmp-0123456789ab", true},
+        {vaultDir(), ".enclave-wrap.bin.tmp-a1b2c3d4e5f6", true},
+        {vaultDir(), ".vault-v2.tmp-ffffffffffff", true},
+        {vaultDir(), ".wallet-key.new.bin.tmp-000000000000", true},
+        {vaultDir(), ".enclave-wrap.new.bin.tmp-abcdefabcdef", true},
+        {vaultDir(), ".replacement.journal.tmp-0123456789ab", true},
+        // Not that form, or not a file the vault writes.
+        {vaultDir(), ".wallet-key.bin.tmp-0123456789a", false},
+        {vaultDir(), ".wallet-key.bin.tmp-0123456789abc", false},
+        {vaultDir(), ".wallet-key.bin.tmp-0123456789AB", false},
+        {vaultDir(), ".wallet-key.bin.tmp-0123456789ag", false},
+        {vaultDir(), "wallet-key.bin.tmp-0123456789ab", false},
+        {vaultDir(), ".wallet-key.bin.tmp-0123456789ab.bak", false},
+        {vaultDir(), ".notes.txt.tmp-0123456789ab", false},
+        {vaultDir(), ".wallet.lock.tmp-0123456789ab", false},
+        {vaultDir(), ".device-key-0123456789abcdef", false},
+        {vaultDir(), "notes.txt", false},
+        // A new device key before its move, and the temporary file it is written through.
+        {device, ".device-key-0123456789abcdef", true},
+        {device, "..device-key-0123456789abcdef.tmp-0123456789ab", true},
+        {device, ".device-key-0123456789abcde", false},
+        {device, ".device-key-0123456789abcdef0", false},
+        {device, ".device-key-0123456789ABCDEF", false},
+        {device, "device-key-0123456789abcdef", false},
+        {device, ".device-key-0123456789abcdef.tmp-0123456789ab", false},
+        {device, "..device-key-0123456789abcdef.tmp-0123456789a", false},
+        {device, ".wallet-key.bin.tmp-0123456789ab", false},
+        {device, "device-key.removed-20250101T120000Z.bin", false},
+    };
+    for (const Case &c : cases)
+        vaulttest::writeBytes(c.folder / c.name, {'x'});
+    // Names of the removed form that are not files stay: a folder, and a link (and what it names).
+    std::filesystem::create_directory(vaultDir() / ".vault-v2.tmp-0123456789ab");
+    std::filesystem::create_symlink(vaultDir() / "notes.txt",
+                                    device / ".device-key-fedcba9876543210");
+    const auto vaultBefore = vaulttest::snapshot(vaultDir());
+    const auto deviceBefore = vaulttest::snapshot(device);
+
+    AppModel &model = makeModel();
+    for (const Case &c : cases)
+        EXPECT_EQ(files::exists(c.folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(vaultDir() / ".vault-v2.tmp-0123456789ab"));
+    EXPECT_TRUE(std::filesystem::is_symlink(device / ".device-key-fedcba9876543210"));
+    // Every other file as it was, the wallet among them.
+    auto vaultKept = vaultBefore;
+    auto deviceKept = deviceBefore;
+    for (const Case &c : cases)
+        if (c.removed)
+            (c.folder == device ? deviceKept : vaultKept).erase(c.name);
+    EXPECT_EQ(vaulttest::snapshot(vaultDir()), vaultKept);
+    EXPECT_EQ(vaulttest::snapshot(device), deviceKept);
+    EXPECT_EQ(model.address(), addressOf(kKeyA));
+    EXPECT_EQ(VaultStore(vaultDir()).load("check"), secure(kKeyA));
+    destroyModel(model);
+
+    const std::filesystem::path newPairTemporary =
+        vaultDir() / ".wallet-key.new.bin.tmp-0123456789ab";
+    {
+        const files::TryFileLock replacing(vaultDir() / VaultStore::kReplacementLock);
+        ASSERT_TRUE(replacing.locked());
+        vaulttest::writeBytes(newPairTemporary, {'x'});
+        destroyModel(makeModel());
+        EXPECT_TRUE(files::exists(newPairTemporary)) << "a replacement under way";
+    }
+    destroyModel(makeModel());
+    EXPECT_FALSE(files::exists(newPairTemporary));
+}

@@ -184,3 +184,78 @@ TEST_F(DevicePassword, AForgottenPasswordIsRecoveredThroughTheBackupKey)
               1u)
         << "the old key file is set aside only once the restore succeeded";
 }
+
+// The welcome screen over a wallet key whose setup was cut off before its address was stored. A
+// wrong device password fails there as any unlock does, and the password dialog's way out of a
+// forgotten one leads to the restore sheet on the welcome screen too: the wallet comes back from
+// its backup key under a new device password, and the unfinished key's files are set aside, never
+// deleted.
+TEST_F(DevicePassword, AnUnfinishedWalletComesBackFromItsBackupKeyOnTheWelcomeScreen)
+{
+    serveWallet();
+    // Stored by the person at the fixture's scripted prompt, who chose the device password then.
+    VaultStore(vaultDir()).save(kKeyA.toStdString());
+    const auto keyBefore = vaulttest::readBytes(vaultDir() / VaultStore::kWalletKey);
+    presetSetting("server", bridge.url().toString());
+
+    AppModel::Environment environment = this->environment();
+    environment.secureElement = std::make_shared<SoftwareSecureElement>(
+        tmp.path() / "device", prompt, vaulttest::kTestCost);
+    model = std::make_unique<AppModel>(std::move(environment));
+    model->startNetwork();
+    window = std::make_unique<ViewWindow>(
+        kWindow, model.get(),
+        QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});
+    const QString notice =
+        QStringLiteral("This computer holds a wallet key whose setup didn't finish.");
+    ASSERT_TRUE(window->waitForText(notice)) << window->describe();
+
+    // A wrong password: the notice's own line says so, and the notice stays.
+    window->press("Open this wallet");
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
+    window->type(window->maskedField(kAskPassword), "not the password");
+    window->press("Continue");
+    ASSERT_TRUE(
+        window->waitForText("The device password didn't match, so nothing was signed. Try again."))
+        << window->describe();
+    ASSERT_TRUE(window->waitFor([&] { return sheetGone(kAskPassword); })) << window->describe();
+    EXPECT_TRUE(window->showsText(notice));
+    EXPECT_FALSE(model->address());
+
+    // The next prompt offers the way out of a forgotten password, which opens the restore sheet.
+    window->press("Open this wallet");
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
+    ASSERT_TRUE(window->waitForText(kRecoveryHint)) << window->describe();
+    window->click(window->findIn(kAskPassword, QAccessible::Button, kRecover));
+    ASSERT_TRUE(window->waitFor([&] {
+        return window->shows(QAccessible::Button, "Remove Device Key");
+    })) << window->describe();
+    window->press("Remove Device Key");
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kRestoreTitle); })) << window->describe();
+    EXPECT_FALSE(std::filesystem::exists(deviceKey()));
+    EXPECT_EQ(vaulttest::readBytes(vaultDir() / VaultStore::kWalletKey), keyBefore);
+
+    // The backup key, as hex: the restore chooses a new device password and checks the new vault
+    // with it.
+    window->type("Backup key", kKeyA);
+    window->press("Restore");
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kChoosePassword); })) << window->describe();
+    const auto fields = window->maskedFields(kChoosePassword);
+    ASSERT_EQ(fields.size(), 2u);
+    window->type(fields[0], kNewPassword);
+    window->type(fields[1], kNewPassword);
+    window->press("Set Password");
+    ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
+    window->type(window->maskedField(kAskPassword), kNewPassword);
+    window->press("Continue");
+
+    // The main view shows the wallet; the unfinished key's file is kept under a set-aside name.
+    ASSERT_TRUE(window->waitFor([&] { return window->shows(QAccessible::ListItem, "Settings"); }))
+        << window->describe();
+    EXPECT_EQ(model->address(), addressOf(kKeyA));
+    EXPECT_FALSE(model->backupRequired());
+    const auto copies =
+        vaulttest::matching(vaultDir(), R"(wallet-key\.unusable-\d{8}T\d{6}Z\.bin)");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(vaulttest::readBytes(vaultDir() / copies.front()), keyBefore);
+}

@@ -110,6 +110,19 @@ void ViewHarness::setSecureElementAvailable(bool available)
     }
 }
 
+void ViewHarness::storeKeyWithoutAddress(const QString &key)
+{
+    VaultStore(tmp_->path() / "vault").save(key.toStdString());
+}
+
+QStringList ViewHarness::vaultFileNames() const
+{
+    QStringList names;
+    for (const auto &[name, content] : vaulttest::snapshot(tmp_->path() / "vault"))
+        names << QString::fromStdString(name);
+    return names;
+}
+
 int ViewHarness::presenceRequests() const
 {
     return int(presence_->asked().size());

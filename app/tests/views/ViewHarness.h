@@ -86,6 +86,11 @@ public:
 
     // A setting as the next model finds it at start-up; an undefined value removes it.
     Q_INVOKABLE void presetSetting(const QString &key, const QVariant &value);
+    // The vault holds the wallet of `key` and the settings no address: what a setup cut off between
+    // the two leaves (the next model finds an unfinished wallet).
+    Q_INVOKABLE void storeKeyWithoutAddress(const QString &key);
+    // The names of the files in the vault's folder, sorted.
+    Q_INVOKABLE QStringList vaultFileNames() const;
     // A secure element that cannot keep a device key here, or the working one again.
     Q_INVOKABLE void setSecureElementAvailable(bool available);
     // How many times the person was asked for the device password.
