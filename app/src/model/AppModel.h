@@ -353,6 +353,9 @@ private:
     enum class KeyOrigin { created, imported };
     // Installs `key` as the wallet's key (create, import).
     QCoro::Task<> installKey(SecureString key, KeyOrigin origin);
+    // Removes a stored address that the model does not show (its key is gone) before a new key
+    // is written to the vault.
+    void forgetStoredAddress();
 
     // What a piece of work started under: it stores its answers only while both still hold.
     struct Context {

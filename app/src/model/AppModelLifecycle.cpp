@@ -68,6 +68,18 @@ bool AppModel::unfinishedWallet() const
     return !address_ && hasWalletFile();
 }
 
+void AppModel::forgetStoredAddress()
+{
+    // The address of a wallet whose key went (removed while the program was cut off before its
+    // settings were written) stays in the settings, unshown. Should this key's setup be cut off in
+    // turn, between the vault and the settings, the next start would take that address for the new
+    // key's: it goes, and reaches the file, before the vault is written.
+    if (address_ || !settings_.contains(settingsKeys::address))
+        return;
+    settings_.remove(settingsKeys::address);
+    settings_.sync();
+}
+
 bool AppModel::secureElementAvailable() const
 {
     return vault_.element()->isAvailable();
@@ -103,6 +115,7 @@ QCoro::Task<> AppModel::installKey(SecureString key, KeyOrigin origin)
     const QString keyAddress = CoreClient::keyInfo(key);
     const VaultStore::ExistingKey existing =
         unfinished ? VaultStore::ExistingKey::setAside : VaultStore::ExistingKey::refuse;
+    forgetStoredAddress();
     std::function<void()> save = [vault = vault_, key, existing] { vault.save(key, existing); };
     std::exception_ptr error;
     try {
@@ -289,6 +302,7 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
     if (address_ && *address_ != keyAddress)
         throw ModelError("That key is for " + keyAddress + ", not this wallet (" + *address_ +
                          "). Remove the wallet first to use a different key.");
+    forgetStoredAddress();
     std::function<void()> replace = [vault = vault_, key] {
         vault.restore(key, "finish restoring your wallet");
     };

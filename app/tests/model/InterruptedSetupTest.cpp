@@ -3,7 +3,8 @@
 // at each step, between every file write of the vault and the device key and after the settings
 // are written. Then a new model starts on the same folders, as the next start of the program, and
 // must lead, from what the window offers alone, to a wallet that signs with the right key, or to a
-// welcome whose Create and Import both work; a key in the vault is never deleted on the way.
+// welcome whose Create and Import both work; a key in the vault is never deleted on the way. Each
+// setup runs on a fresh profile, and on one whose settings still name a wallet that was removed.
 #include "support/ModelFixtures.h"
 
 #include <QProcess>
@@ -23,9 +24,20 @@ constexpr std::uint64_t kDoge = 100'000'000;
 
 enum class Setup { create, import };
 
-void PrintTo(Setup setup, std::ostream *out)
+// What the profile holds before the setup: nothing, or the address of a wallet that was removed
+// while the program was cut off before its settings were written (the vault holds no key, the
+// settings still name its address).
+enum class Before { nothing, removedWallet };
+
+struct Case {
+    Setup setup;
+    Before before;
+};
+
+void PrintTo(const Case &c, std::ostream *out)
 {
-    *out << (setup == Setup::create ? "create" : "import");
+    *out << (c.setup == Setup::create ? "create" : "import")
+         << (c.before == Before::removedWallet ? " after a removal" : "");
 }
 
 struct Ended {
@@ -34,7 +46,7 @@ struct Ended {
     QStringList steps; // every step begun, the fatal one last
 };
 
-class InterruptedSetup : public ModelFixture, public ::testing::WithParamInterface<Setup> {
+class InterruptedSetup : public ModelFixture, public ::testing::WithParamInterface<Case> {
 protected:
     // The folders of one profile, as the child uses them.
     static QString settingsOf(const fs::path &profile)
@@ -42,13 +54,15 @@ protected:
         return QString::fromStdString((profile / "config/settings.conf").string());
     }
 
-    // A fresh profile whose saved server is the fake bridge.
+    // A fresh profile whose saved server is the fake bridge, with what the case holds before.
     fs::path freshProfile(const std::string &name) const
     {
         const fs::path profile = tmp.path() / name;
         fs::create_directories(profile);
-        QSettings(settingsOf(profile), QSettings::IniFormat)
-            .setValue("server", bridge.url().toString());
+        QSettings settings(settingsOf(profile), QSettings::IniFormat);
+        settings.setValue("server", bridge.url().toString());
+        if (GetParam().before == Before::removedWallet)
+            settings.setValue("address", kOtherAddress);
         return profile;
     }
 
@@ -73,7 +87,7 @@ protected:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(ORVANTA_SETUP_CHILD),
                     {QString::fromStdString(profile.string()),
-                     GetParam() == Setup::create ? "create" : "import", kKeyA,
+                     GetParam().setup == Setup::create ? "create" : "import", kKeyA,
                      QString::number(killAt)});
         Ended ended;
         if (!child.waitForStarted(60'000))
@@ -133,7 +147,7 @@ protected:
         ASSERT_TRUE(model.address()) << where.toStdString();
         const QString address = *model.address();
         EXPECT_EQ(CoreClient::keyInfo(vaultKey(profile)), address) << where.toStdString();
-        if (GetParam() == Setup::import) {
+        if (GetParam().setup == Setup::import) {
             EXPECT_EQ(address, addressOf(kKeyA)) << where.toStdString();
         }
 
@@ -211,7 +225,7 @@ TEST_P(InterruptedSetup, EveryStepLeadsToAUsableWallet)
         if (model.address()) {
             outcomes.insert("wallet");
             // A created key whose address is stored has its backup asked for.
-            if (GetParam() == Setup::create) {
+            if (GetParam().setup == Setup::create) {
                 EXPECT_TRUE(model.backupRequired()) << where.toStdString();
             }
             expectSigns(model, profile, where);
@@ -238,7 +252,14 @@ TEST_P(InterruptedSetup, EveryStepLeadsToAUsableWallet)
     EXPECT_EQ(outcomes, (std::set<std::string>{"wallet", "unfinished", "welcome"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(, InterruptedSetup, ::testing::Values(Setup::create, Setup::import),
+INSTANTIATE_TEST_SUITE_P(, InterruptedSetup,
+                         ::testing::Values(Case{Setup::create, Before::nothing},
+                                           Case{Setup::import, Before::nothing},
+                                           Case{Setup::create, Before::removedWallet},
+                                           Case{Setup::import, Before::removedWallet}),
                          [](const auto &info) {
-                             return info.param == Setup::create ? "Create" : "Import";
+                             return std::string(info.param.setup == Setup::create ? "Create"
+                                                                                  : "Import") +
+                                    (info.param.before == Before::removedWallet ? "AfterARemoval"
+                                                                                : "");
                          });
