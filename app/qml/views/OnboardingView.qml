@@ -120,6 +120,7 @@ Item {
 
         Card {
             objectName: "unfinishedNotice"
+            Accessible.name: qsTr("Unfinished wallet")
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 440
             Layout.maximumWidth: 440

@@ -54,6 +54,11 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          // Keyboard focus starts on the view's first control.
          {"push button", "Create a new wallet", {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED}},
      }},
+    {"onboarding-unfinished",
+     {
+         {"push button", "Open this wallet", kActive},
+         {"push button", "Create a new wallet", kActive},
+     }},
     {"restore-sheet",
      {
          {"password text", "Backup key", kEditable},
