@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 
 #include "bridge/DecimalDoge.h"
+#include "bridge/ServerText.h"
 #include "core/CoreClient.h"
 #include "model/ReviewTexts.h"
 
@@ -278,8 +279,11 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
             throw;
         }
     }
+    // The id the bridge reported is its own text: shown isolated and without control characters,
+    // so that it cannot turn around the id this wallet signed beside it.
     if (*returned.value != built.txid)
-        throw ModelError(QStringLiteral("The bridge reported transaction ") + *returned.value +
+        throw ModelError(QStringLiteral("The bridge reported transaction ") +
+                         isolatedServerText(*returned.value) +
                          QStringLiteral(", but this wallet signed ") + built.txid +
                          QLatin1Char('.'));
     refreshSoon();
