@@ -226,6 +226,11 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         built.fee != payment.plan.fee || decoded.txid != built.txid)
         throw ModelError(kMismatch);
 
+    // A list whose stored value did not read is never overwritten, so it cannot hold this
+    // payment's record: the payment does not leave.
+    if (!outgoing_.writable() || (payment.withdrawalTo && !withdrawals_.writable()))
+        throw ModelError(kNotSaved);
+
     // What this confirmation adds, as against records of an earlier one of the same transaction.
     const bool newOutgoing = !outgoing_.contains(built.txid);
     const bool newWithdrawal = payment.withdrawalTo && !withdrawals_.contains(built.txid);

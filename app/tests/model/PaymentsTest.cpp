@@ -503,6 +503,49 @@ TEST_F(Payments, ABroadcastReportedUnderAnotherIdKeepsBothRecords)
     state.broadcastAnswer = {};
 }
 
+// A list whose stored value does not read is never written over, so it cannot hold a new record:
+// a payment that would need one is not sent.
+TEST_F(Payments, NothingLeavesWhileItsListsStoredValueDoesNotRead)
+{
+    const struct {
+        const char *name;
+        const char *key;
+        bool withdrawal; // the payment records a withdrawal
+        bool sent;
+    } cases[] = {
+        {"payments in flight, a send", "outgoing.", false, false},
+        {"payments in flight, a withdrawal", "outgoing.", true, false},
+        {"withdrawals, a withdrawal", "withdrawals.", true, false},
+        {"withdrawals, a send", "withdrawals.", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tmp.path() / "config");
+        std::filesystem::remove_all(vaultDir());
+        state.broadcasts.clear();
+        address = serveWallet();
+        presetSetting(c.key + address, QByteArray("{\"a later\":\"form\"}"));
+        AppModel &model = fundedWallet();
+        const auto payment =
+            prepare(c.withdrawal ? model.prepareWithdraw(kOtherAddress, "6")
+                                 : model.prepareSend(kOtherAddress, "1", "orvanta"));
+        ASSERT_TRUE(payment);
+        const Result r = await(model.confirm(*payment));
+        EXPECT_EQ(r.ok(), c.sent) << r.message().toStdString();
+        if (!c.sent) {
+            EXPECT_EQ(r.kind(), Failure::Kind::model);
+            EXPECT_EQ(r.message(),
+                      "This payment couldn't be saved on this computer, so it wasn't sent.");
+            EXPECT_TRUE(model.outgoing().isEmpty());
+            EXPECT_TRUE(model.withdrawals().isEmpty());
+        }
+        EXPECT_EQ(state.broadcasts.size(), c.sent ? 1 : 0);
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(c.key + address).toByteArray(), "{\"a later\":\"form\"}");
+        destroyModel(model);
+    }
+}
+
 TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)
 {
     AppModel &model = fundedWallet();
