@@ -41,15 +41,14 @@ public:
 
     const QList<Record> &records() const { return records_; }
 
-    // Makes `records` the list's records; the elements kept unread stay, after them.
+    // Makes `records` the whole list, as for a list of no stored value (the wallet's address
+    // cleared): nothing of the list loaded before is kept, and saves write.
     void assign(QList<Record> records)
     {
-        QList<QByteArray> kept = std::exchange(leading_, {});
-        for (QList<QByteArray> &after : following_)
-            kept += std::move(after);
         records_ = std::move(records);
+        leading_.clear();
         following_ = QList<QList<QByteArray>>(records_.size());
-        (following_.isEmpty() ? leading_ : following_.last()) = std::move(kept);
+        unread_ = false;
     }
 
     QString key(const std::optional<QString> &address) const

@@ -430,11 +430,6 @@ TEST(StoredLists, EditsKeepTheElementsNotReadInTheirPlaces)
              b->to = "DOther";
          },
          words("a ?1 b* ?2")},
-        {"records made the list", words("?1 a"),
-         [](List &l) {
-             l.assign({wordRecord("b"), wordRecord("c")});
-         },
-         words("b c ?1")},
         {"an element not read is one of the newest fifty", fifty,
          [](List &l) { l.record(wordRecord("n")); }, fiftyAfter},
     };
@@ -492,4 +487,11 @@ TEST(StoredLists, AStoredValueThatDoesNotReadIsNeverWrittenOver)
     list.record(wordRecord("n"));
     list.save(settings, other);
     EXPECT_EQ(settings.data("outgoing.DOther"), wordList(words("n a ?1")));
+
+    // A list made in memory for no address holds nothing of the one loaded before it, so that
+    // nothing of an address is ever saved under another.
+    list.assign({wordRecord("b")});
+    EXPECT_TRUE(list.writable());
+    list.save(settings, std::nullopt);
+    EXPECT_EQ(settings.data("outgoing."), wordList(words("b")));
 }
