@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as a stored list from the settings file, to the readers of the payments
-// sent and of the withdrawals. A list either does not read or reads into records that store and
-// read back to the very same stored bytes: what the wallet keeps of a list it read is all of it.
+// sent and of the withdrawals. A list either does not read or reads into records and kept elements
+// that store and read back to the very same stored bytes: what the wallet keeps of a list it read
+// is all of it, the elements it does not read included, each in its place.
 #include "model/Records.h"
 
 #include <QByteArray>
@@ -19,20 +20,24 @@ namespace {
     std::abort();
 }
 
-template <typename Decode, typename Encode>
-void roundTrip(QByteArrayView bytes, Decode decode, Encode encode)
+template <typename Read, typename Write>
+void roundTrip(QByteArrayView bytes, Read read, Write write)
 {
-    const auto read = decode(bytes);
-    if (!read)
+    const auto list = read(bytes);
+    if (!list)
         return;
-    const QByteArray stored = encode(*read);
-    const auto again = decode(stored);
+    for (const KeptElement &kept : list->kept) {
+        if (!bytes.contains(kept.json))
+            fault("a kept element is not as it was stored");
+    }
+    const QByteArray stored = write(*list);
+    const auto again = read(stored);
     if (!again)
         fault("a list that was read does not read once stored");
-    if (again->size() != read->size())
-        fault("a stored list reads back with another number of records");
-    if (encode(*again) != stored)
-        fault("a stored list reads back into other records");
+    if (*again != *list)
+        fault("a stored list reads back into other records or kept elements");
+    if (write(*again) != stored)
+        fault("a stored list is stored again as other bytes");
 }
 
 } // namespace
@@ -40,7 +45,7 @@ void roundTrip(QByteArrayView bytes, Decode decode, Encode encode)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    roundTrip(bytes, decodeOutgoingList, encodeOutgoingList);
-    roundTrip(bytes, decodeWithdrawalList, encodeWithdrawalList);
+    roundTrip(bytes, readOutgoingList, writeOutgoingList);
+    roundTrip(bytes, readWithdrawalList, writeWithdrawalList);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "bridge/BridgeRecords.h"
 
 #include "bridge/DecimalDoge.h"
+#include "bridge/ServerText.h"
 
 #include <QStringList>
 
@@ -204,12 +205,17 @@ QString element(const QString &path, std::size_t index)
     return path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
 }
 
+// A key of the server's in quotes, as every text of the server's that is shown: without control
+// characters and inside a bidirectional isolate (ServerText.h).
 QString quotedKey(const std::string &key)
 {
-    QString text = QString::fromStdString(key);
-    if (text.size() > maxQuotedKey)
-        text = text.left(maxQuotedKey) + QChar(0x2026);
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    QString text = plainServerText(QString::fromStdString(key));
+    if (text.size() > maxQuotedKey) {
+        const qsizetype cut =
+            text.at(maxQuotedKey - 1).isHighSurrogate() ? maxQuotedKey - 1 : maxQuotedKey;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    return QLatin1Char('"') + isolatedServerText(text) + QLatin1Char('"');
 }
 
 QString kindOf(const json &value)
@@ -244,13 +250,14 @@ json parse(const QByteArray &body)
         return json::parse(body.constBegin(), body.constEnd(), depthGuard);
     } catch (const json::exception &e) {
         // A syntax error, or a number beyond the range of a double (out_of_range): either way the
-        // body is no answer. Drop the library's "[json.exception.kind.N] " tag; keep its reason.
+        // body is no answer. Drop the library's "[json.exception.kind.N] " tag; keep its reason,
+        // which quotes the body where it stopped, so it is shown as a text of the server's.
         std::string reason = e.what();
         if (auto end = reason.find("] ");
             reason.starts_with("[json.exception") && end != std::string::npos)
             reason.erase(0, end + 2);
-        fail(QStringLiteral("it is not JSON (") + QString::fromStdString(reason) +
-             QLatin1Char(')'));
+        fail(QStringLiteral("it is not JSON (") +
+             isolatedServerText(QString::fromStdString(reason)) + QLatin1Char(')'));
     }
 }
 

@@ -1,9 +1,11 @@
 // Texts that the bridge's server writes and the window shows as they are: a pause's reason, a held
-// deposit's reason, the "error" of a refused request. Such a text can carry anything, so before it
-// is shown its control characters go (bidirectional embeddings, overrides and isolates, and every
-// C0 and C1 control; line and paragraph breaks and tabs become spaces), and it is set inside a
-// bidirectional isolate (U+2068 ... U+2069), so that a right-to-left text, or a text meant to turn
-// the words around it, changes the order of nothing outside it.
+// deposit's reason, the "error" of a refused request, the transaction id it reports for a
+// broadcast, and what a message about an answer that does not read quotes of it (a key, the place
+// where the JSON stopped). Such a text can carry anything, so before it is shown its control
+// characters go (bidirectional embeddings, overrides and isolates, and every C0 and C1 control;
+// line and paragraph breaks and tabs become spaces), and it is set inside a bidirectional isolate
+// (U+2068 ... U+2069), so that a right-to-left text, or a text meant to turn the words around it,
+// changes the order of nothing outside it.
 #pragma once
 
 #include <QString>

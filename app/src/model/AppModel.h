@@ -527,10 +527,10 @@ private:
     std::optional<VaultFailure::Kind> vaultProblem_;
     std::optional<PendingPayment> review_;
     std::optional<QString> depositAddress_;
-    StoredList<Outgoing> outgoing_{settingsKeys::outgoingPrefix, encodeOutgoingList,
-                                   decodeOutgoingList};
-    StoredList<Withdrawal> withdrawals_{settingsKeys::withdrawalsPrefix, encodeWithdrawalList,
-                                        decodeWithdrawalList};
+    StoredList<Outgoing> outgoing_{settingsKeys::outgoingPrefix, writeOutgoingList,
+                                   readOutgoingList};
+    StoredList<Withdrawal> withdrawals_{settingsKeys::withdrawalsPrefix, writeWithdrawalList,
+                                        readWithdrawalList};
     std::optional<QMap<QString, DepositStatus>> knownDepositStatus_;
     // The deposits that knownDepositStatus was last made of, while it still is theirs.
     std::optional<QList<DepositEntry>> depositsTold_;

@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 
 #include "bridge/DecimalDoge.h"
+#include "bridge/ServerText.h"
 #include "core/CoreClient.h"
 #include "model/ReviewTexts.h"
 
@@ -225,6 +226,11 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
         built.fee != payment.plan.fee || decoded.txid != built.txid)
         throw ModelError(kMismatch);
 
+    // A list whose stored value did not read is never overwritten, so it cannot hold this
+    // payment's record: the payment does not leave.
+    if (!outgoing_.writable() || (payment.withdrawalTo && !withdrawals_.writable()))
+        throw ModelError(kNotSaved);
+
     // What this confirmation adds, as against records of an earlier one of the same transaction.
     const bool newOutgoing = !outgoing_.contains(built.txid);
     const bool newWithdrawal = payment.withdrawalTo && !withdrawals_.contains(built.txid);
@@ -278,8 +284,11 @@ QCoro::Task<QVariant> AppModel::confirmTask(PendingPayment payment)
             throw;
         }
     }
+    // The id the bridge reported is its own text: shown isolated and without control characters,
+    // so that it cannot turn around the id this wallet signed beside it.
     if (*returned.value != built.txid)
-        throw ModelError(QStringLiteral("The bridge reported transaction ") + *returned.value +
+        throw ModelError(QStringLiteral("The bridge reported transaction ") +
+                         isolatedServerText(*returned.value) +
                          QStringLiteral(", but this wallet signed ") + built.txid +
                          QLatin1Char('.'));
     refreshSoon();

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -77,22 +78,22 @@ double number(const json &value)
 }
 
 // A withdrawal's amount: a whole number of koinu written in decimal digits, with an optional "+",
-// within 64 bits; any other text is 0, as it always read.
-std::uint64_t wholeKoinu(const QString &text)
+// within 64 bits; none for any other text.
+std::optional<std::uint64_t> wholeKoinu(const QString &text)
 {
     QStringView digits(text);
     if (digits.startsWith(QLatin1Char('+')))
         digits = digits.mid(1);
     if (digits.isEmpty())
-        return 0;
+        return std::nullopt;
     std::uint64_t value = 0;
     constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
     for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
+            return std::nullopt;
         const auto digit = std::uint64_t(c.unicode() - u'0');
         if (value > (largest - digit) / 10)
-            return 0;
+            return std::nullopt;
         value = value * 10 + digit;
     }
     return value;
@@ -134,7 +135,11 @@ Withdrawal readWithdrawal(const json &object)
     Withdrawal w;
     w.txid = text(required(object, "txid"));
     w.to = text(required(object, "to"));
-    w.amount = wholeKoinu(text(required(object, "amount")));
+    // An amount that does not read exactly is not taken for another: the record is kept unread.
+    const std::optional<std::uint64_t> amount = wholeKoinu(text(required(object, "amount")));
+    if (!amount)
+        throw Unreadable{};
+    w.amount = *amount;
     w.time = number(required(object, "time"));
     w.status = PayoutStatus::fromWord(text(required(object, "status")));
     if (const json *pays = optional(object, "pays"))
@@ -146,26 +151,135 @@ Withdrawal readWithdrawal(const json &object)
     return w;
 }
 
+// The JSON texts of the first `limit` elements of `array`, which is one valid JSON array (perhaps
+// after a byte order mark), each without the white space around it.
+QList<QByteArrayView> elementTexts(QByteArrayView array, qsizetype limit)
+{
+    QList<QByteArrayView> elements;
+    qsizetype i = array.indexOf('[') + 1;
+    qsizetype start = -1;
+    int depth = 0;
+    const auto end = [&](qsizetype at) {
+        if (start >= 0)
+            elements.append(array.sliced(start, at - start).trimmed());
+        start = -1;
+    };
+    for (; i < array.size() && elements.size() < limit; ++i) {
+        const char c = array[i];
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r': continue;
+        case '"':
+            // Past the string; a backslash escapes the byte after it.
+            if (start < 0)
+                start = i;
+            for (++i; i < array.size() && array[i] != '"'; ++i) {
+                if (array[i] == '\\')
+                    ++i;
+            }
+            continue;
+        case '[':
+        case '{': ++depth; break;
+        case ']':
+        case '}':
+            if (depth == 0) {
+                end(i);
+                return elements;
+            }
+            --depth;
+            continue;
+        case ',':
+            if (depth == 0) {
+                end(i);
+                continue;
+            }
+            break;
+        default: break;
+        }
+        if (start < 0)
+            start = i;
+    }
+    return elements;
+}
+
+// The first kMaxListRecords elements of a stored list: those that `read` reads as records, and the
+// others kept as they are.
 template <typename Record, typename Read>
-std::optional<QList<Record>> readList(QByteArrayView bytes, Read read)
+std::optional<StoredRecords<Record>> readList(QByteArrayView bytes, Read read)
 {
     if (bytes.size() > kMaxListBytes)
         return std::nullopt;
     const json list = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (list.is_discarded() || !list.is_array())
         return std::nullopt;
-    QList<Record> records;
-    records.reserve(std::min(qsizetype(list.size()), kMaxListRecords));
-    try {
-        for (const json &object : list) {
-            if (records.size() == kMaxListRecords)
-                break;
-            records.append(read(object));
-        }
-    } catch (const Unreadable &) {
+    const qsizetype count = std::min(qsizetype(list.size()), kMaxListRecords);
+    const QList<QByteArrayView> texts = elementTexts(bytes, count);
+    if (texts.size() != count)
         return std::nullopt;
+    StoredRecords<Record> stored;
+    stored.records.reserve(count);
+    for (qsizetype place = 0; place < count; ++place) {
+        try {
+            stored.records.append(read(list[std::size_t(place)]));
+        } catch (const Unreadable &) {
+            stored.kept.append({place, texts.at(place).toByteArray()});
+        }
     }
-    return records;
+    return stored;
+}
+
+template <typename Record, typename ToJson>
+QByteArray writeList(const StoredRecords<Record> &list, ToJson toJson)
+{
+    QByteArray bytes = "[";
+    const auto separate = [&] {
+        if (bytes.size() > 1)
+            bytes += ',';
+    };
+    list.forEach(
+        [&](const Record &record) {
+            separate();
+            bytes += QByteArray::fromStdString(
+                toJson(record).dump(-1, ' ', false, json::error_handler_t::replace));
+        },
+        [&](const QByteArray &kept) {
+            separate();
+            bytes += kept;
+        });
+    return bytes + ']';
+}
+
+json outgoingJson(const Outgoing &o)
+{
+    json spent = json::array();
+    for (const QString &outpoint : o.spent)
+        spent.push_back(textJson(outpoint));
+    return {{"txid", textJson(o.txid)},
+            {"network", textJson(networkRawValue(o.network))},
+            {"kind", textJson(outgoingKindWord(o.kind))},
+            {"to", textJson(o.to)},
+            {"amount", o.amount},
+            {"change", o.change},
+            {"spent", std::move(spent)},
+            {"time", o.time}};
+}
+
+json withdrawalJson(const Withdrawal &w)
+{
+    json object = {{"txid", textJson(w.txid)},
+                   {"to", textJson(w.to)},
+                   {"amount", std::to_string(w.amount)},
+                   {"time", w.time},
+                   {"status", textJson(w.status.word())}};
+    if (w.pays)
+        object["pays"] = textJson(*w.pays);
+    if (w.paymentTxid)
+        object["paymentTxid"] = textJson(*w.paymentTxid);
+    if (w.paymentConfirmations)
+        object["paymentConfirmations"] = *w.paymentConfirmations;
+    return object;
 }
 
 } // namespace
@@ -237,53 +351,48 @@ QVariantMap PendingPayment::qmlRawTxs() const
     return map;
 }
 
-QByteArray encodeOutgoingList(const QList<Outgoing> &list)
+QByteArray writeOutgoingList(const StoredRecords<Outgoing> &list)
 {
-    json array = json::array();
-    for (const Outgoing &o : list) {
-        json spent = json::array();
-        for (const QString &outpoint : o.spent)
-            spent.push_back(textJson(outpoint));
-        array.push_back({{"txid", textJson(o.txid)},
-                         {"network", textJson(networkRawValue(o.network))},
-                         {"kind", textJson(outgoingKindWord(o.kind))},
-                         {"to", textJson(o.to)},
-                         {"amount", o.amount},
-                         {"change", o.change},
-                         {"spent", std::move(spent)},
-                         {"time", o.time}});
-    }
-    return QByteArray::fromStdString(array.dump(-1, ' ', false, json::error_handler_t::replace));
+    return writeList(list, outgoingJson);
 }
 
-QByteArray encodeWithdrawalList(const QList<Withdrawal> &list)
+QByteArray writeWithdrawalList(const StoredRecords<Withdrawal> &list)
 {
-    json array = json::array();
-    for (const Withdrawal &w : list) {
-        json object = {{"txid", textJson(w.txid)},
-                       {"to", textJson(w.to)},
-                       {"amount", std::to_string(w.amount)},
-                       {"time", w.time},
-                       {"status", textJson(w.status.word())}};
-        if (w.pays)
-            object["pays"] = textJson(*w.pays);
-        if (w.paymentTxid)
-            object["paymentTxid"] = textJson(*w.paymentTxid);
-        if (w.paymentConfirmations)
-            object["paymentConfirmations"] = *w.paymentConfirmations;
-        array.push_back(std::move(object));
-    }
-    return QByteArray::fromStdString(array.dump(-1, ' ', false, json::error_handler_t::replace));
+    return writeList(list, withdrawalJson);
 }
 
-std::optional<QList<Outgoing>> decodeOutgoingList(QByteArrayView bytes)
+std::optional<StoredRecords<Outgoing>> readOutgoingList(QByteArrayView bytes)
 {
     return readList<Outgoing>(bytes, readOutgoing);
 }
 
-std::optional<QList<Withdrawal>> decodeWithdrawalList(QByteArrayView bytes)
+std::optional<StoredRecords<Withdrawal>> readWithdrawalList(QByteArrayView bytes)
 {
     return readList<Withdrawal>(bytes, readWithdrawal);
+}
+
+QByteArray encodeOutgoingList(const QList<Outgoing> &list)
+{
+    return writeOutgoingList({list, {}});
+}
+
+QByteArray encodeWithdrawalList(const QList<Withdrawal> &list)
+{
+    return writeWithdrawalList({list, {}});
+}
+
+std::optional<QList<Outgoing>> decodeOutgoingList(QByteArrayView bytes)
+{
+    if (std::optional<StoredRecords<Outgoing>> list = readOutgoingList(bytes))
+        return std::move(list->records);
+    return std::nullopt;
+}
+
+std::optional<QList<Withdrawal>> decodeWithdrawalList(QByteArrayView bytes)
+{
+    if (std::optional<StoredRecords<Withdrawal>> list = readWithdrawalList(bytes))
+        return std::move(list->records);
+    return std::nullopt;
 }
 
 } // namespace orvanta

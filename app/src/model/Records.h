@@ -9,9 +9,13 @@
 // JSON integers, except a withdrawal's amount, stored as a decimal text of its koinu; a time is a
 // JSON number, seconds since 2001-01-01 00:00:00 UTC with its fraction; a status or kind is its
 // word; an absent optional field has no key. A reader looks keys up by name and ignores unknown
-// ones; a missing or mistyped required field, or anything that is not such an array, makes the
-// whole list unreadable. A withdrawal's amount text that is not a whole number of koinu reads as 0,
-// and a status word of no known state is kept as it is.
+// ones, and a status word of no known state is kept as it is.
+//
+// An element of the array that does not read as a record of this version (a network or kind word
+// it does not know, a withdrawal's amount that is not a whole number of koinu, a required field
+// missing or of another type) is kept as it was stored, byte for byte, in its place: it is never
+// shown or used, and it is written back where it stood, so that no save loses it. Only a stored
+// value that is not such an array at all does not read.
 #pragma once
 
 #include "bridge/BridgeRecords.h"
@@ -177,12 +181,55 @@ inline constexpr qsizetype kMaxListRecords = 50;
 // A stored list is read only up to this size, far above what kMaxListRecords records take.
 inline constexpr qsizetype kMaxListBytes = 4 * 1024 * 1024;
 
-// The stored forms of the two lists (all the records given; the caller keeps to the limit).
+// An element of a stored list that this version does not read, kept as it was stored.
+struct KeptElement {
+    qsizetype place = 0; // its index in the stored list
+    QByteArray json;     // its JSON text, byte for byte
+
+    bool operator==(const KeptElement &) const = default;
+};
+
+// A stored list as this version holds it: the records it reads and the elements it keeps unread,
+// each in stored order. An element's place is its index in the whole list; the records fill the
+// places between the kept elements.
+template <typename Record>
+struct StoredRecords {
+    QList<Record> records;
+    QList<KeptElement> kept; // by place, rising
+
+    qsizetype size() const { return records.size() + kept.size(); }
+    bool operator==(const StoredRecords &) const = default;
+
+    // Calls onRecord(record) or onKept(json) for each element in list order. A kept element whose
+    // place lies past the end comes after the last record.
+    template <typename OnRecord, typename OnKept>
+    void forEach(OnRecord onRecord, OnKept onKept) const
+    {
+        qsizetype r = 0;
+        qsizetype k = 0;
+        for (qsizetype place = 0; place < size(); ++place) {
+            if (k < kept.size() && (kept.at(k).place <= place || r == records.size()))
+                onKept(kept.at(k++).json);
+            else
+                onRecord(records.at(r++));
+        }
+    }
+};
+
+// The stored forms of the two lists: all the elements given, the records and the kept elements
+// each in their places (the caller keeps to the limit).
+QByteArray writeOutgoingList(const StoredRecords<Outgoing> &list);
+QByteArray writeWithdrawalList(const StoredRecords<Withdrawal> &list);
+// The first (newest) kMaxListRecords elements of a stored list, as a save would keep them; what
+// follows them is not read. None when the bytes are more than kMaxListBytes or not a JSON array.
+std::optional<StoredRecords<Outgoing>> readOutgoingList(QByteArrayView bytes);
+std::optional<StoredRecords<Withdrawal>> readWithdrawalList(QByteArrayView bytes);
+
+// A list of records alone, stored: writeOutgoingList and writeWithdrawalList with nothing kept.
 QByteArray encodeOutgoingList(const QList<Outgoing> &list);
 QByteArray encodeWithdrawalList(const QList<Withdrawal> &list);
-// The first (newest) kMaxListRecords records of a stored list, as a save would keep them; what
-// follows them is not read. None when the bytes are more than kMaxListBytes or not a readable
-// list.
+// The records that this version reads of a stored list (readOutgoingList and readWithdrawalList
+// without the elements kept unread).
 std::optional<QList<Outgoing>> decodeOutgoingList(QByteArrayView bytes);
 std::optional<QList<Withdrawal>> decodeWithdrawalList(QByteArrayView bytes);
 

@@ -7,7 +7,9 @@
 //
 // The row is the model's one role, named by the list (a delegate declares it as a required
 // property: `required property activityRow row`). Rows whose keys repeat are told apart by their
-// order. A new list that puts rows already shown in another order is reported as a reset.
+// order: a row is known by its key together with how many rows before it have the same key, two
+// fields that no key, whatever its characters, can be mistaken for. A new list that puts rows
+// already shown in another order is reported as a reset.
 #pragma once
 
 #include <QAbstractListModel>
@@ -22,6 +24,19 @@
 #include <utility>
 
 namespace orvanta {
+
+// What a RowList knows a row by: its key and the number of rows before it with the same key.
+struct RowIdentity {
+    QString key;
+    qsizetype occurrence = 0;
+
+    bool operator==(const RowIdentity &) const = default;
+};
+
+inline size_t qHash(const RowIdentity &identity, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, identity.key, identity.occurrence);
+}
 
 template <typename Row>
 class RowList final : public QAbstractListModel {
@@ -58,8 +73,8 @@ public:
     {
         if (rows == rows_)
             return;
-        QList<QString> keys = keysOf(rows);
-        QHash<QString, qsizetype> place;
+        QList<RowIdentity> keys = identitiesOf(rows);
+        QHash<RowIdentity, qsizetype> place;
         place.reserve(keys.size());
         for (qsizetype i = 0; i < keys.size(); ++i)
             place.insert(keys.at(i), i);
@@ -68,7 +83,7 @@ public:
 
         // The rows left must come in the new list's order; otherwise the view starts over.
         qsizetype last = -1;
-        for (const QString &key : std::as_const(keys_)) {
+        for (const RowIdentity &key : std::as_const(keys_)) {
             const qsizetype at = place.value(key);
             if (at < last) {
                 beginResetModel();
@@ -107,13 +122,13 @@ public:
                 continue;
             }
             flushChanged();
-            const QString next = i < keys_.size() ? keys_.at(i) : QString();
+            const RowIdentity next = i < keys_.size() ? keys_.at(i) : RowIdentity();
             qsizetype end = i;
             while (end < keys.size() && (i >= keys_.size() || keys.at(end) != next))
                 ++end;
             beginInsertRows({}, int(i), int(end - 1));
             rows_.insert(i, end - i, Row());
-            keys_.insert(i, end - i, QString());
+            keys_.insert(i, end - i, RowIdentity());
             for (qsizetype k = i; k < end; ++k) {
                 rows_[k] = std::move(rows[k]);
                 keys_[k] = keys.at(k);
@@ -125,25 +140,23 @@ public:
     }
 
 private:
-    // Each row's key, with the order of a repeated key appended to its repetitions.
-    QList<QString> keysOf(const QList<Row> &rows) const
+    // Each row's identity: its key, and how many times the key came before it.
+    QList<RowIdentity> identitiesOf(const QList<Row> &rows) const
     {
-        QList<QString> keys;
-        keys.reserve(rows.size());
-        QHash<QString, int> seen;
+        QList<RowIdentity> identities;
+        identities.reserve(rows.size());
+        QHash<QString, qsizetype> seen;
+        seen.reserve(rows.size());
         for (const Row &row : rows) {
             QString key = keyOf_(row);
-            int &times = seen[key];
-            if (times > 0)
-                key += QLatin1Char('\x1f') + QString::number(times);
-            ++times;
-            keys.append(std::move(key));
+            qsizetype &times = seen[key];
+            identities.append({std::move(key), times++});
         }
-        return keys;
+        return identities;
     }
 
-    // Removes the rows whose keys are not in `place`, each run of neighbours in one step.
-    void removeMissing(const QHash<QString, qsizetype> &place)
+    // Removes the rows whose identities are not in `place`, each run of neighbours in one step.
+    void removeMissing(const QHash<RowIdentity, qsizetype> &place)
     {
         qsizetype i = keys_.size();
         while (i > 0) {
@@ -165,7 +178,7 @@ private:
     QByteArray roleName_;
     KeyOf keyOf_;
     QList<Row> rows_;
-    QList<QString> keys_;
+    QList<RowIdentity> keys_;
 };
 
 } // namespace orvanta

@@ -413,7 +413,7 @@ TEST_F(BridgeClient, DictionaryAnswersWithoutTheirKey)
     bridge.route("POST", "/api/doge/tx", Answer::json(200, R"({"txid":"t","fee":1})"));
     Outcome fee = textOutcome(api.broadcast("00", Network::dogecoin));
     EXPECT_EQ(fee.kind, Outcome::readError);
-    EXPECT_TRUE(fee.text.contains("\"fee\"")) << fee.text.toStdString();
+    EXPECT_TRUE(fee.text.contains(QStringLiteral("\"\u2068fee\u2069\""))) << fee.text.toStdString();
 
     bridge.route("POST", "/api/doge/watch", Answer::json(200, "[]"));
     EXPECT_EQ(outcomeOf(api.watchDogecoinAddress(address)).kind, Outcome::readError);

@@ -212,9 +212,9 @@ TEST(BridgeRecords, ReadStrictlyAndNameTheFirstFault)
 
         {"dictionary of texts", textDictionary, R"({"hex":"00ff","note":"x"})", nullptr},
         {"dictionary with a number", textDictionary, R"({"txid":"aa","fee":1})",
-         "\"fee\" must be text, not an integer"},
+         "\"\u2068fee\u2069\" must be text, not an integer"},
         {"dictionary with a null", textDictionary, R"({"txid":null})",
-         "\"txid\" must be text, not null"},
+         "\"\u2068txid\u2069\" must be text, not null"},
         {"dictionary as a list", textDictionary, R"(["txid"])", "the answer must be an object"},
         {"dictionary with a number beyond any double", textDictionary,
          R"({"error":"x","n":-1e400})", "number overflow"},
@@ -373,12 +373,58 @@ TEST(BridgeRecords, IntegersAndTextsKeepTheirExactValues)
     EXPECT_EQ(texts.pegAddress, QString::fromUtf8("ÄbC\u2212"));
 }
 
-TEST(BridgeRecords, LongServerKeysAreShortenedInMessages)
+// What a message quotes of the server's answer is a text of the server's: its control characters
+// go and it stands inside an isolate, so that it cannot turn the message around it; a long key
+// is cut, never inside a character.
+TEST(BridgeRecords, WhatAMessageQuotesOfTheAnswerIsShownAsTheServersText)
 {
-    const QByteArray key(5000, 'k');
-    const QString failure = failureOf(textDictionary, "{\"" + key + "\":1}");
-    EXPECT_TRUE(failure.contains(QStringLiteral("must be text")));
-    EXPECT_LT(failure.size(), 200);
+    const struct {
+        const char *name;
+        Reader reader;
+        QByteArray body;
+        QString after; // the message's text after "the bridge's answer could not be read: "
+    } cases[] = {
+        // (An empty `after`: the message names the reason the body is no JSON, isolated.)
+        {"a key that turns the text after it around", textDictionary,
+         "{\"\\u202e\\u0007fee\\r\\n\\u2066x\":1}",
+         QStringLiteral("\"\u2068fee  x\u2069\" must be text, not an integer")},
+        {"a key of control characters alone", textDictionary, "{\"\\u202e\\u0085\\u001b\":null}",
+         QStringLiteral("\"\" must be text, not null")},
+        {"a long key", textDictionary, "{\"" + QByteArray(5000, 'k') + "\":1}",
+         QStringLiteral("\"\u2068") + QString(64, 'k') +
+             QStringLiteral("\u2026\u2069\" must be text, not an integer")},
+        {"a long key cut beside a character of two units", textDictionary,
+         "{\"" + QByteArray(63, 'k') + "\xf0\x9f\x90\xb6" + QByteArray(10, 'k') + "\":1}",
+         QStringLiteral("\"\u2068") + QString(63, 'k') +
+             QStringLiteral("\u2026\u2069\" must be text, not an integer")},
+        {"a body that is no JSON, quoted where it stops", info,
+         "\"\xe2\x80\xae\xe2\x81\xa7"
+         "busy",
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString failure = failureOf(c.reader, c.body);
+        const QString prefix = QStringLiteral("the bridge's answer could not be read: ");
+        ASSERT_TRUE(failure.startsWith(prefix)) << failure.toStdString();
+        const QString message = failure.mid(prefix.size());
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(message, c.after);
+        } else {
+            EXPECT_TRUE(message.startsWith(QStringLiteral("it is not JSON (\u2068")) &&
+                        message.endsWith(QStringLiteral("\u2069)")) && message.contains("busy"))
+                << message.toStdString();
+        }
+        // Nothing of the server's turns what follows it: no embedding, override or isolate of
+        // its own, and none of the isolates the message opens is left open.
+        for (const QChar ch : message) {
+            EXPECT_FALSE((ch >= QChar(0x202A) && ch <= QChar(0x202E)) || ch == QChar(0x2066) ||
+                         ch == QChar(0x2067) || ch < QChar(0x20) ||
+                         (ch >= QChar(0x7F) && ch <= QChar(0x9F)))
+                << "U+" << std::hex << int(ch.unicode());
+        }
+        EXPECT_EQ(message.count(QChar(0x2068)), message.count(QChar(0x2069)));
+    }
 }
 
 TEST(Network, RawValuesAndOrder)

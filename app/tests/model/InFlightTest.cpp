@@ -143,26 +143,126 @@ TEST_F(InFlight, AtMostFiftyRecordsAreStored)
     EXPECT_EQ(model.outgoing().first().time, 99);
 }
 
-TEST_F(InFlight, StoredListsThatDoNotReadStartEmpty)
+namespace {
+
+// A record's element in its stored list, as the wallet writes it, with `from` replaced by `to`.
+QByteArray storedElement(const QByteArray &list, const char *from = "", const char *to = "")
+{
+    QByteArray json = list.chopped(1).mid(1);
+    return *from ? json.replace(from, to) : json;
+}
+
+} // namespace
+
+// Records of a later version (a network or kind this one does not know, a withdrawal's amount
+// that is not whole koinu) are neither shown nor used, and every save, at start-up and refresh
+// and with a new record on top, writes them back as they were, in their places.
+TEST_F(InFlight, StoredRecordsThisVersionDoesNotReadAreKeptThroughEverySave)
+{
+    const QString address = serveWallet();
+    presetSetting("address", address);
+    VaultStore(vaultDir()).save(kKeyA.toStdString());
+    const double now = *clock;
+    const QByteArray a =
+        storedElement(encodeOutgoingList({inFlight(txid('a'), Network::orvanta, now)}));
+    const QByteArray b =
+        storedElement(encodeOutgoingList({inFlight(txid('b'), Network::dogecoin, now)}));
+    const QByteArray c =
+        storedElement(encodeOutgoingList({inFlight(txid('c'), Network::orvanta, now)}));
+    const QByteArray cNetwork =
+        storedElement("[" + c + "]", R"("network":"orvanta")", R"("network":"litecoin")");
+    const QByteArray cKind = storedElement("[" + c + "]", R"("kind":"send")", R"("kind":"swap")");
+    const QByteArray cBoth =
+        storedElement("[" + cNetwork + "]", R"("kind":"send")", R"("kind":"swap")");
+    const QByteArray v =
+        storedElement(encodeWithdrawalList({withdrawal(txid('v'), PayoutState::sending)}));
+    const QByteArray w =
+        storedElement(encodeWithdrawalList({withdrawal(txid('w'), PayoutState::sending)}));
+    const QByteArray wHalf =
+        storedElement("[" + w + "]", R"("amount":"500000000")", R"("amount":"2.5")");
+    struct Case {
+        const char *name;
+        QByteArray outgoing;
+        QByteArray withdrawals;
+        QStringList shownOutgoing;
+        QStringList shownWithdrawals;
+    };
+    const Case cases[] = {
+        {"an unknown network among known records",
+         "[" + a + "," + cNetwork + "," + b + "]",
+         "[]",
+         {txid('a'), txid('b')},
+         {}},
+        {"an unknown kind first", "[" + cKind + "," + a + "]", "[]", {txid('a')}, {}},
+        {"both words unknown, alone", "[" + cBoth + "]", "[]", {}, {}},
+        {"unknown records around a known one",
+         "[" + cNetwork + "," + b + "," + cKind + "]",
+         "[]",
+         {txid('b')},
+         {}},
+        {"a withdrawal of 2.5 koinu among known ones",
+         "[]",
+         "[" + v + "," + wHalf + "]",
+         {},
+         {txid('v')}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        presetSetting("outgoing." + address, k.outgoing);
+        presetSetting("withdrawals." + address, k.withdrawals);
+        const auto shown = [](const auto &records) {
+            QStringList ids;
+            for (const auto &record : records)
+                ids.append(record.txid);
+            return ids;
+        };
+        {
+            AppModel &model = makeModel();
+            settleRefreshes(model);
+            EXPECT_EQ(shown(model.outgoing()), k.shownOutgoing);
+            EXPECT_EQ(shown(model.withdrawals()), k.shownWithdrawals);
+            EXPECT_EQ(stored("outgoing." + address), k.outgoing);
+            EXPECT_EQ(stored("withdrawals." + address), k.withdrawals) << "saved by the refresh";
+            EXPECT_EQ(state.count("GET", path("api/pegout/", txid('w'))), 0) << "never polled";
+
+            testAccess(model).recordOutgoing(inFlight(txid('n'), Network::orvanta, now));
+            testAccess(model).recordWithdrawal(withdrawal(txid('n'), PayoutState::sending));
+            const QByteArray n = storedElement(encodeOutgoingList({model.outgoing().at(0)}));
+            const QByteArray m = storedElement(encodeWithdrawalList({model.withdrawals().at(0)}));
+            const auto after = [](const QByteArray &first, const QByteArray &list) {
+                return list == "[]" ? "[" + first + "]" : "[" + first + "," + list.mid(1);
+            };
+            EXPECT_EQ(stored("outgoing." + address), after(n, k.outgoing));
+            EXPECT_EQ(stored("withdrawals." + address), after(m, k.withdrawals));
+            destroyModel(model);
+        }
+        // The next start shows the new records with the known ones, the others still kept.
+        AppModel &model = makeModel();
+        settleRefreshes(model);
+        EXPECT_EQ(shown(model.outgoing()), QStringList{txid('n')} + k.shownOutgoing);
+        EXPECT_EQ(shown(model.withdrawals()), QStringList{txid('n')} + k.shownWithdrawals);
+        destroyModel(model);
+    }
+}
+
+// A stored value that is no list at all is left as it is: the list starts empty, and nothing the
+// wallet does writes over it.
+TEST_F(InFlight, StoredListsThatDoNotReadStartEmptyAndStayAsTheyAre)
 {
     const QString address = serveWallet();
     presetSetting("address", address);
     presetSetting("outgoing." + address, QByteArray("[{\"txid\":"));
-    presetSetting("withdrawals." + address,
-                  QByteArray(R"([{"txid":"t","to":"D","amount":"1","time":5,"status":"paid"}])"));
+    presetSetting("withdrawals." + address, QByteArray(R"({"txid":"t"})"));
     VaultStore(vaultDir()).save(kKeyA.toStdString());
     AppModel &model = makeModel();
+    settleRefreshes(model);
     EXPECT_TRUE(model.outgoing().isEmpty());
-    ASSERT_EQ(model.withdrawals().size(), 1);
-    EXPECT_FALSE(model.withdrawals()[0].pays);
-    EXPECT_EQ(stored("outgoing." + address), "[{\"txid\":") << "kept until the next save";
+    EXPECT_TRUE(model.withdrawals().isEmpty());
     testAccess(model).dropOutgoing(txid('9'));
-    EXPECT_EQ(stored("outgoing." + address), "[]");
-
-    presetSetting("withdrawals." + address,
-                  QByteArray(R"([{"txid":"t","to":"D","amount":"1","time":5}])"));
-    testAccess(model).loadWithdrawals();
-    EXPECT_TRUE(model.withdrawals().isEmpty()) << "a record without its status spoils the list";
+    testAccess(model).recordWithdrawal(withdrawal(txid('1'), PayoutState::sending));
+    EXPECT_EQ(model.withdrawals().size(), 1);
+    EXPECT_EQ(stored("outgoing." + address), "[{\"txid\":");
+    EXPECT_EQ(stored("withdrawals." + address), R"({"txid":"t"})");
 }
 
 TEST_F(InFlight, DepositsNotifyOnceTheyAreNewlyCredited)

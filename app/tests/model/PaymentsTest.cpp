@@ -460,24 +460,90 @@ TEST_F(Payments, BroadcastFailures)
     EXPECT_FALSE(next) << "the only Orvanta output is reserved by the payment in flight";
 }
 
+// The id the bridge reports is its text: the message shows it without control characters and
+// inside an isolate, so that it cannot turn around the id this wallet signed, which follows it.
 TEST_F(Payments, ABroadcastReportedUnderAnotherIdKeepsBothRecords)
 {
     AppModel &model = fundedWallet();
-    state.broadcastAnswer = [](const BridgeState::Broadcast &) {
-        return Answer::json(200, R"({"txid":")" + QByteArray(64, 'f') + R"("})");
+    const struct {
+        const char *name;
+        QString reported;
+        QString shown;
+    } cases[] = {
+        {"another id", txid('f'), txid('f')},
+        {"an id that turns the text after it around",
+         QStringLiteral("\u202E") + txid('f') + QStringLiteral("\u202C\u2067x"),
+         txid('f') + QStringLiteral("x")},
+        {"an id with control characters and breaks",
+         QStringLiteral("\u0007") + txid('f').left(32) + QStringLiteral("\r\n\u0085\u001f") +
+             txid('f').left(32) + QStringLiteral("\u2069\u009b"),
+         txid('f').left(32) + QStringLiteral("   ") + txid('f').left(32)},
     };
-    const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
-    ASSERT_TRUE(payment);
-    const int statuses = state.count("GET", "api/status");
-    const Result r = await(model.confirm(*payment));
-    const QString signedId = CoreClient::decodeTx(state.broadcasts.at(0).hex).txid;
-    EXPECT_EQ(r.kind(), Failure::Kind::model);
-    EXPECT_EQ(r.message(), "The bridge reported transaction " + txid('f') +
-                               ", but this wallet signed " + signedId + ".");
-    EXPECT_EQ(model.outgoing().size(), 1);
-    EXPECT_EQ(model.withdrawals().size(), 1);
-    QTest::qWait(300);
-    EXPECT_EQ(state.count("GET", "api/status"), statuses) << "no refresh is scheduled";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testAccess(model).setOutgoing({});
+        testAccess(model).setWithdrawals({});
+        state.broadcasts.clear();
+        state.broadcastAnswer = [reported = c.reported](const BridgeState::Broadcast &) {
+            return Answer::json(200, QJsonDocument(QJsonObject{{"txid", reported}}).toJson());
+        };
+        const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
+        ASSERT_TRUE(payment);
+        const int statuses = state.count("GET", "api/status");
+        const Result r = await(model.confirm(*payment));
+        const QString signedId = CoreClient::decodeTx(state.broadcasts.at(0).hex).txid;
+        EXPECT_EQ(r.kind(), Failure::Kind::model);
+        EXPECT_EQ(r.message(), "The bridge reported transaction \u2068" + c.shown +
+                                   "\u2069, but this wallet signed " + signedId + ".");
+        EXPECT_EQ(model.outgoing().size(), 1);
+        EXPECT_EQ(model.withdrawals().size(), 1);
+        QTest::qWait(300);
+        EXPECT_EQ(state.count("GET", "api/status"), statuses) << "no refresh is scheduled";
+    }
+    state.broadcastAnswer = {};
+}
+
+// A list whose stored value does not read is never written over, so it cannot hold a new record:
+// a payment that would need one is not sent.
+TEST_F(Payments, NothingLeavesWhileItsListsStoredValueDoesNotRead)
+{
+    const struct {
+        const char *name;
+        const char *key;
+        bool withdrawal; // the payment records a withdrawal
+        bool sent;
+    } cases[] = {
+        {"payments in flight, a send", "outgoing.", false, false},
+        {"payments in flight, a withdrawal", "outgoing.", true, false},
+        {"withdrawals, a withdrawal", "withdrawals.", true, false},
+        {"withdrawals, a send", "withdrawals.", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tmp.path() / "config");
+        std::filesystem::remove_all(vaultDir());
+        state.broadcasts.clear();
+        address = serveWallet();
+        presetSetting(c.key + address, QByteArray("{\"a later\":\"form\"}"));
+        AppModel &model = fundedWallet();
+        const auto payment =
+            prepare(c.withdrawal ? model.prepareWithdraw(kOtherAddress, "6")
+                                 : model.prepareSend(kOtherAddress, "1", "orvanta"));
+        ASSERT_TRUE(payment);
+        const Result r = await(model.confirm(*payment));
+        EXPECT_EQ(r.ok(), c.sent) << r.message().toStdString();
+        if (!c.sent) {
+            EXPECT_EQ(r.kind(), Failure::Kind::model);
+            EXPECT_EQ(r.message(),
+                      "This payment couldn't be saved on this computer, so it wasn't sent.");
+            EXPECT_TRUE(model.outgoing().isEmpty());
+            EXPECT_TRUE(model.withdrawals().isEmpty());
+        }
+        EXPECT_EQ(state.broadcasts.size(), c.sent ? 1 : 0);
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(c.key + address).toByteArray(), "{\"a later\":\"form\"}");
+        destroyModel(model);
+    }
 }
 
 TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)

@@ -1,9 +1,12 @@
 // The model's records on their own: the stored JSON forms of the two lists (what is written, what
-// reads and what makes a list unreadable), the reference date, the payment texts and the sync
-// percentage.
+// reads, what is kept unread and what makes a list unreadable), a stored list's edits with the
+// elements it keeps unread in a real settings file, the reference date, the payment texts and the
+// sync percentage.
 #include "model/Records.h"
 #include "model/AppModel.h"
+#include "model/StoredList.h"
 #include "support/Printing.h"
+#include "support/VaultFixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 using namespace orvanta;
 
@@ -100,90 +105,149 @@ TEST(StoredLists, AbsentWithdrawalFieldsHaveNoKey)
     EXPECT_EQ(readFull->at(0).paymentConfirmations, std::optional<qint64>(-2));
 }
 
-TEST(StoredLists, WhatReadsAndWhatMakesAListUnreadable)
+// Elements that do not read as records of this version are kept, byte for byte and in their
+// places, and written back so; only a value that is no JSON array does not read at all.
+TEST(StoredLists, WhatReadsWhatIsKeptUnreadAndWhatDoesNotRead)
 {
     struct Case {
         const char *name;
         QByteArray json;
         bool readable;
+        QList<qsizetype> keptPlaces; // of a readable list
     };
-    const QByteArray good = R"({"txid":"t","to":"D","amount":"1","time":1,"status":"sending"})";
-    const Case cases[] = {
-        {"empty list", "[]", true},
+    // A record as the wallet writes it.
+    const QByteArray good = R"({"amount":"1","status":"sending","time":1.5,"to":"D","txid":"t"})";
+    const Case withdrawals[] = {
+        {"empty list", "[]", true, {}},
         {"keys in any order, unknown keys ignored",
-         R"([{"status":"paid","zzz":[1,{}],"time":2.5,"amount":"1","to":"D","txid":"t"}])", true},
+         R"([{"status":"paid","zzz":[1,{}],"time":2.5,"amount":"1","to":"D","txid":"t"}])",
+         true,
+         {}},
         {"null optional fields read as absent",
          R"([{"txid":"t","to":"D","amount":"1","time":1,"status":"s","pays":null,)"
          R"("paymentTxid":null,"paymentConfirmations":null}])",
-         true},
-        {"an integer time", "[" + good + "]", true},
-        {"no status", R"([{"txid":"t","to":"D","amount":"1","time":1}])", false},
-        {"amount as a number", R"([{"txid":"t","to":"D","amount":1,"time":1,"status":"s"}])",
-         false},
-        {"time as text", R"([{"txid":"t","to":"D","amount":"1","time":"1","status":"s"}])", false},
+         true,
+         {}},
+        {"an integer time",
+         R"([{"txid":"t","to":"D","amount":"1","time":1,"status":"sending"}])",
+         true,
+         {}},
+        {"no status", R"([{"txid":"t","to":"D","amount":"1","time":1}])", true, {0}},
+        {"amount as a number",
+         R"([{"txid":"t","to":"D","amount":1,"time":1,"status":"s"}])",
+         true,
+         {0}},
+        {"time as text",
+         R"([{"txid":"t","to":"D","amount":"1","time":"1","status":"s"}])",
+         true,
+         {0}},
         {"paymentConfirmations as a fraction",
          R"([{"txid":"t","to":"D","amount":"1","time":1,"status":"s","paymentConfirmations":1.5}])",
-         false},
-        {"one bad record spoils the list", "[" + good + R"(,{"txid":"t"}])", false},
-        {"an object, not a list", good, false},
-        {"a list of texts", R"(["a"])", false},
-        {"truncated", "[" + good, false},
-        {"not JSON", "@ByteArray(x)", false},
-        {"empty", "", false},
+         true,
+         {0}},
+        {"a bad record among good ones",
+         "[" + good + R"(,{"txid":"t"},)" + good + R"(,["x", "]\"}"] ,)" + good + "]",
+         true,
+         {1, 3}},
+        {"a number beyond any double", R"(["a",1e999999,null])", false, {}},
+        {"a list of texts", R"(["a", "b"])", true, {0, 1}},
+        {"an object, not a list", good, false, {}},
+        {"truncated", "[" + good, false, {}},
+        {"not JSON", "@ByteArray(x)", false, {}},
+        {"empty", "", false, {}},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : withdrawals) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decodeWithdrawalList(c.json).has_value(), c.readable);
+        const auto list = readWithdrawalList(c.json);
+        ASSERT_EQ(list.has_value(), c.readable);
+        if (!list)
+            continue;
+        QList<qsizetype> places;
+        for (const KeptElement &kept : list->kept)
+            places.append(kept.place);
+        EXPECT_EQ(places, c.keptPlaces);
+        // What the wallet writes back of it: every element, the kept ones as they were.
+        const auto again = readWithdrawalList(writeWithdrawalList(*list));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *list);
     }
+    const auto mixed = readWithdrawalList("[" + good + R"(,{"txid":"t"},)" + good +
+                                          R"(,["x", "]\"}"] ,)" + good + "]");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->records.size(), 3);
+    EXPECT_EQ(mixed->kept, (QList<KeptElement>{{1, R"({"txid":"t"})"}, {3, R"(["x", "]\"}"])"}}));
+    EXPECT_EQ(writeWithdrawalList(*mixed),
+              "[" + good + R"(,{"txid":"t"},)" + good + R"(,["x", "]\"}"],)" + good + "]");
 
     const QByteArray outgoing =
         R"({"txid":"t","network":"orvanta","kind":"send","to":"D","amount":1,"change":0,)"
         R"("spent":["t:0"],"time":1})";
-    EXPECT_TRUE(decodeOutgoingList("[" + outgoing + "]"));
-    QByteArray negative = outgoing;
-    negative.replace("\"amount\":1", "\"amount\":-1");
-    EXPECT_FALSE(decodeOutgoingList("[" + negative + "]")) << "amount is unsigned";
-    QByteArray spentNumbers = outgoing;
-    spentNumbers.replace(R"(["t:0"])", "[1]");
-    EXPECT_FALSE(decodeOutgoingList("[" + spentNumbers + "]"));
-    QByteArray otherNetwork = outgoing;
-    otherNetwork.replace(R"("network":"orvanta")", R"("network":"bitcoin")");
-    EXPECT_FALSE(decodeOutgoingList("[" + otherNetwork + "]")) << "a network the wallet lacks";
-    QByteArray otherKind = outgoing;
-    otherKind.replace(R"("kind":"send")", R"("kind":"moveIn")");
-    EXPECT_FALSE(decodeOutgoingList("[" + otherKind + "]")) << "a move is stored as \"move\"";
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+    } edits[] = {
+        {"amount is unsigned", "\"amount\":1", "\"amount\":-1"},
+        {"outpoints are texts", R"(["t:0"])", "[1]"},
+        {"a network this version lacks", R"("network":"orvanta")", R"("network":"bitcoin")"},
+        {"a move is stored as \"move\"", R"("kind":"send")", R"("kind":"moveIn")"},
+    };
+    EXPECT_EQ(decodeOutgoingList("[" + outgoing + "]")->size(), 1);
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const QByteArray stored = "[" + QByteArray(outgoing).replace(edit.from, edit.to) + "]";
+        const auto list = readOutgoingList(stored);
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->records.isEmpty());
+        EXPECT_EQ(writeOutgoingList(*list), stored);
+    }
 }
 
-TEST(StoredLists, AWithdrawalsAmountReadsAsWholeKoinuAndIsWrittenInDigits)
+// A withdrawal's amount reads only as the whole koinu it says; any other stored text keeps its
+// record unread, to be written back as it stood (never read as 0).
+TEST(StoredLists, AWithdrawalsAmountReadsAsWholeKoinuOrKeepsItsRecordUnread)
 {
     const struct {
         const char *stored;
-        std::uint64_t koinu;
+        std::optional<std::uint64_t> koinu;
     } cases[] = {
         {"500000000", 500'000'000},
         {"0", 0},
         {"+1", 1},
         {"007", 7},
         {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
-        // Not a whole number of koinu within 64 bits: 0, the list still reads.
-        {"18446744073709551616", 0},
-        {"2.5", 0},
-        {" 5", 0},
-        {"5 ", 0},
-        {"-1", 0},
-        {"+", 0},
-        {"", 0},
-        {"\u0661", 0}, // an Arabic-Indic digit one
+        // Not a whole number of koinu within 64 bits.
+        {"18446744073709551616", std::nullopt},
+        {"2.5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"-1", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+        {"\u0661", std::nullopt}, // an Arabic-Indic digit one
     };
+    const QByteArray before = encodeWithdrawalList({sampleWithdrawal(false)});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
-        const QByteArray stored = R"([{"txid":"t","to":"D","amount":")" + QByteArray(c.stored) +
-                                  R"(","time":1,"status":"sending"}])";
-        const auto list = decodeWithdrawalList(stored);
+        const QByteArray record = R"({"amount":")" + QByteArray(c.stored) +
+                                  R"(","status":"sending","time":1.5,"to":"D","txid":"t"})";
+        const QByteArray stored = before.chopped(1) + "," + record + "]";
+        const auto list = readWithdrawalList(stored);
         ASSERT_TRUE(list);
-        EXPECT_EQ(list->at(0).amount, c.koinu);
-        EXPECT_EQ(firstObject(encodeWithdrawalList(*list)).value("amount"),
-                  QString::number(c.koinu));
+        if (c.koinu) {
+            ASSERT_EQ(list->records.size(), 2);
+            EXPECT_EQ(list->records.at(1).amount, *c.koinu);
+            EXPECT_EQ(QJsonDocument::fromJson(writeWithdrawalList(*list))
+                          .array()
+                          .at(1)
+                          .toObject()
+                          .value("amount"),
+                      QString::number(*c.koinu));
+        } else {
+            ASSERT_EQ(list->records.size(), 1);
+            EXPECT_EQ(list->records.at(0), sampleWithdrawal(false));
+            EXPECT_EQ(writeWithdrawalList(*list), stored);
+        }
     }
     // What the wallet wrote reads back and is written again byte for byte.
     const QByteArray written = encodeWithdrawalList({sampleWithdrawal(true)});
@@ -288,4 +352,146 @@ TEST(StoredLists, ReadingStopsWhereASaveWouldHaveStopped)
     huge += outpoint + "]}]";
     EXPECT_FALSE(decodeOutgoingList(huge));
     EXPECT_FALSE(decodeWithdrawalList(QByteArray(kMaxListBytes + 1, ' ') + "[]"));
+}
+
+namespace {
+
+// Lists of payments in flight written as words: "a" is the record of the transaction aaa…a, "a'"
+// the same transaction recorded again later, "a*" its record with another destination, and "?a"
+// a record of the same shape on a network this version does not know.
+Outgoing wordRecord(const QString &word)
+{
+    Outgoing o;
+    o.txid = QString(64, word.at(word.startsWith('?') ? 1 : 0));
+    o.network = Network::orvanta;
+    o.to = word.endsWith('*') ? QStringLiteral("DOther") : QStringLiteral("DTo");
+    o.amount = 5;
+    o.spent = {o.txid + ":0"};
+    o.time = word.endsWith('\'') ? 99 : 1;
+    return o;
+}
+
+QByteArray wordElement(const QString &word)
+{
+    const QByteArray json = encodeOutgoingList({wordRecord(word)}).chopped(1).mid(1);
+    if (!word.startsWith('?'))
+        return json;
+    return QByteArray(json).replace(R"("network":"orvanta")", R"("network":"litecoin")");
+}
+
+QByteArray wordList(const QStringList &words)
+{
+    QByteArrayList elements;
+    for (const QString &word : words)
+        elements.append(wordElement(word));
+    return "[" + elements.join(',') + "]";
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(' ', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The elements a list keeps unread stay where they stood through every edit and save: a new record
+// comes before them all, a removed record leaves them to the record before it, and only the
+// limit of kMaxStored elements, the oldest going first, ever takes one out.
+TEST(StoredLists, EditsKeepTheElementsNotReadInTheirPlaces)
+{
+    using List = StoredList<Outgoing>;
+    struct Case {
+        const char *name;
+        QStringList stored;
+        std::function<void(List &)> edit;
+        QStringList after;
+    };
+    QStringList fifty = {"?~"};
+    for (const char c : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"))
+        fifty.append(QString(QLatin1Char(c)));
+    EXPECT_EQ(fifty.size(), List::kMaxStored);
+    QStringList fiftyAfter = QStringList{"n"} + fifty.mid(0, List::kMaxStored - 1);
+    const Case cases[] = {
+        {"a new record comes first", words("?1 a ?2 b"), [](List &l) { l.record(wordRecord("n")); },
+         words("n ?1 a ?2 b")},
+        {"a removed record leaves what followed it to the one before", words("a ?1 b ?2 c"),
+         [](List &l) { l.remove(QString(64, 'b')); }, words("a ?1 ?2 c")},
+        {"the first record removed", words("?1 a ?2 b"),
+         [](List &l) { l.remove(QString(64, 'a')); }, words("?1 ?2 b")},
+        {"every record removed", words("a ?1 b ?2"),
+         [](List &l) { EXPECT_EQ(l.removeIf([](const Outgoing &) { return true; }), 2); },
+         words("?1 ?2")},
+        {"a record made again moves to the front", words("a ?1 b"),
+         [](List &l) { l.record(wordRecord("b'")); }, words("b' a ?1")},
+        {"an edited record stays in its place", words("a ?1 b ?2"),
+         [](List &l) {
+             Outgoing *b = l.find(QString(64, 'b'));
+             ASSERT_TRUE(b);
+             b->to = "DOther";
+         },
+         words("a ?1 b* ?2")},
+        {"an element not read is one of the newest fifty", fifty,
+         [](List &l) { l.record(wordRecord("n")); }, fiftyAfter},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vaulttest::TempDir tmp;
+        SettingsStore settings(QString::fromStdString((tmp.path() / "settings.conf").string()));
+        const std::optional<QString> address = QStringLiteral("DAddress");
+        settings.setData("outgoing.DAddress", wordList(c.stored));
+        List list("outgoing.", writeOutgoingList, readOutgoingList);
+        list.load(settings, address);
+        QList<Outgoing> known;
+        for (const QString &word : c.stored) {
+            if (!word.startsWith('?'))
+                known.append(wordRecord(word));
+        }
+        EXPECT_EQ(list.records(), known) << "only the records this version reads are used";
+        EXPECT_TRUE(list.writable());
+        c.edit(list);
+        list.save(settings, address);
+        EXPECT_EQ(settings.data("outgoing.DAddress"), wordList(c.after));
+    }
+}
+
+// Removing a record from the list of an address no longer shown keeps what that list holds unread;
+// a stored value that is no list is never written over, neither by a save nor by such a removal.
+TEST(StoredLists, AStoredValueThatDoesNotReadIsNeverWrittenOver)
+{
+    vaulttest::TempDir tmp;
+    SettingsStore settings(QString::fromStdString((tmp.path() / "settings.conf").string()));
+    StoredList<Outgoing> list("outgoing.", writeOutgoingList, readOutgoingList);
+    const std::optional<QString> other = QStringLiteral("DOther");
+    settings.setData("outgoing.DOther", wordList(words("a ?1 b")));
+    list.removeStored(settings, other, QString(64, 'b'));
+    EXPECT_EQ(settings.data("outgoing.DOther"), wordList(words("a ?1")));
+
+    const std::optional<QString> address = QStringLiteral("DAddress");
+    for (const QByteArray &unread :
+         {QByteArray("not a list"), QByteArray(R"({"txid":"t"})"), QByteArray("[{\"txid\":"),
+          QByteArray(kMaxListBytes, ' ') + "[]"}) {
+        SCOPED_TRACE(unread.left(20).toStdString());
+        settings.setData("outgoing.DAddress", unread);
+        list.load(settings, address);
+        EXPECT_TRUE(list.records().isEmpty());
+        EXPECT_FALSE(list.writable());
+        list.record(wordRecord("n"));
+        list.save(settings, address);
+        list.removeStored(settings, address, QString(64, 'n'));
+        EXPECT_EQ(settings.data("outgoing.DAddress"), unread);
+        EXPECT_EQ(list.records(), QList<Outgoing>{wordRecord("n")}) << "memory still holds it";
+    }
+    // Another list loaded: saves write again.
+    list.load(settings, other);
+    EXPECT_TRUE(list.writable());
+    list.record(wordRecord("n"));
+    list.save(settings, other);
+    EXPECT_EQ(settings.data("outgoing.DOther"), wordList(words("n a ?1")));
+
+    // A list made in memory for no address holds nothing of the one loaded before it, so that
+    // nothing of an address is ever saved under another.
+    list.assign({wordRecord("b")});
+    EXPECT_TRUE(list.writable());
+    list.save(settings, std::nullopt);
+    EXPECT_EQ(settings.data("outgoing."), wordList(words("b")));
 }

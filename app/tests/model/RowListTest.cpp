@@ -116,6 +116,61 @@ TEST(RowList, ReportsOnlyWhatDiffers)
     }
 }
 
+// Keys are the bridge's ids and may hold any character: a repeated key is told apart from every
+// other key, also from one that reads like the key with something appended.
+TEST(RowList, KeysOfAnyCharactersNeverMeetTheirRepetitions)
+{
+    struct Case {
+        const char *name;
+        QList<Item> before;
+        QList<Item> after;
+        QStringList told;
+    };
+    // The unit separator U+001F, one of the control characters a key may hold.
+    const QString us(QChar(0x1f));
+    const QString x = QStringLiteral("X");
+    const QString x1 = x + us + "1";
+    const QString x2 = x + us + "2";
+    const QString line = QStringLiteral("a\n");
+    const Case cases[] = {
+        {"a repetition gone beside a key that names it",
+         {{x, 1}, {x, 2}, {x1, 3}},
+         {{x, 1}, {x1, 3}},
+         {"removed 1-1"}},
+        {"a repetition come beside a key that names it",
+         {{x, 1}, {x1, 3}},
+         {{x, 1}, {x, 2}, {x1, 3}},
+         {"inserted 1-1"}},
+        {"the named key first", {{x1, 3}, {x, 1}, {x, 2}}, {{x1, 3}, {x, 1}}, {"removed 2-2"}},
+        {"a key that names the third repetition",
+         {{x, 1}, {x, 2}, {x, 3}, {x2, 4}},
+         {{x, 1}, {x, 2}, {x2, 4}},
+         {"removed 2-2"}},
+        {"the empty key repeated",
+         {{"", 1}, {"", 2}, {us + "1", 3}},
+         {{"", 1}, {us + "1", 3}},
+         {"removed 1-1"}},
+        {"keys of other control characters",
+         {{line, 1}, {line, 2}, {line + us + "1", 3}, {line + "\u2067", 4}},
+         {{line, 1}, {line + us + "1", 3}, {line + "\u2067", 4}},
+         {"removed 1-1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowList<Item> list("item", &Item::key);
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        list.assign(c.before);
+        Recorder recorder(list);
+        list.assign(c.after);
+        EXPECT_EQ(recorder.lines, c.told);
+        ASSERT_EQ(list.rows(), c.after);
+        ASSERT_EQ(list.rowCount(), c.after.size());
+        for (int row = 0; row < list.rowCount(); ++row)
+            EXPECT_EQ(list.index(row).data(RowList<Item>::kRowRole).value<Item>(), c.after.at(row));
+    }
+}
+
 TEST(RowList, TheRowIsItsOneNamedRole)
 {
     RowList<Item> list("card", &Item::key);
