@@ -3,6 +3,7 @@
 // rollback after a reported failure and of the recovery itself; then a fresh vault value in the
 // test's own process, as after a restart, must unlock without anyone doing anything.
 
+#include "support/ChildProcesses.h"
 #include "support/VaultFixtures.h"
 
 #include "vault/PlatformError.h"
@@ -46,7 +47,7 @@ Crash crashAt(int killAt, const std::function<void()> &operation, int failAt = -
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
-    const pid_t pid = ::fork();
+    const pid_t pid = orvanta::test::forkEndingWithThisProcess();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
