@@ -200,8 +200,14 @@ TEST_F(SingleInstanceTest, OnlyTheActivationLineActivates)
                 [&] { return socket.state() == QLocalSocket::UnconnectedState; }, 30'000));
             EXPECT_TRUE(socket.readAll().isEmpty());
         } else {
+            // The first program has read all of it once the connection's end has taken away its
+            // side of the connection (a socket it keeps until then).
             socket.disconnectFromServer();
-            QTest::qWait(50);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return first.findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).isEmpty();
+                },
+                30'000));
         }
     }
     EXPECT_EQ(activations.size(), 0);
