@@ -4,8 +4,11 @@
 // machine is activated on it), and at-spi2-core's accessibility bus on that session (its bus
 // launcher, which starts the accessibility bus and its registry). Programs started with
 // environment() show their windows there and publish their accessibility trees on that bus; a
-// client in the test reads them with libatspi after connect(), which a process does once.
+// client in the test reads them with libatspi after connect(), which a process does once. All of
+// it ends with this object, or with the test's process however that ends
+// (support/ChildProcesses.h).
 
+#include "support/ChildProcesses.h"
 #include "support/DBusSession.h"
 #include "support/XServer.h"
 
@@ -44,14 +47,9 @@ public:
     {
         if (connected_)
             atspi_exit();
-        if (launcher_.state() != QProcess::NotRunning) {
-            launcher_.terminate();
-            if (!launcher_.waitForFinished(10'000)) {
-                launcher_.kill();
-                launcher_.waitForFinished(10'000);
-            }
-        }
-        // Then the session bus and the X server go, in that order.
+        // The launcher's group holds the accessibility bus and its registry: all of it goes, then
+        // the session bus and the X server, in that order.
+        launcher_.end();
     }
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;
@@ -95,12 +93,12 @@ private:
 
     void startAccessibilityBus()
     {
-        launcher_.setProcessEnvironment(environment());
-        launcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        launcher_.setStandardOutputFile(QProcess::nullDevice());
-        launcher_.start(QStringLiteral(ATSPI_BUS_LAUNCHER),
-                        {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
-        if (!launcher_.waitForStarted(30'000))
+        QProcess &launcher = launcher_.process();
+        launcher.setProcessEnvironment(environment());
+        launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launcher.setStandardOutputFile(QProcess::nullDevice());
+        if (!launcher_.start(QStringLiteral(ATSPI_BUS_LAUNCHER),
+                             {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")}))
             throw std::runtime_error("at-spi-bus-launcher did not start");
         // Ready once it owns its name on the session bus.
         QDBusConnection session = bus_.connect(QStringLiteral("desktop-session"));
@@ -117,7 +115,7 @@ private:
     QTemporaryDir folder_;
     orvanta::test::XServer x_;
     dbustest::SessionBus bus_;
-    QProcess launcher_;
+    orvanta::test::GuardedProcess launcher_;
     bool connected_ = false;
 };
 

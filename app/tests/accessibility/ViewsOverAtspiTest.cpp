@@ -121,31 +121,31 @@ class ViewsOverAtspi : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        host_.setProcessEnvironment(desktop_->environment());
-        host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        host_.start(QStringLiteral(SCREENSHOTS_PROGRAM),
-                    {QStringLiteral("--show"), QString::fromStdString(GetParam())});
-        ASSERT_TRUE(host_.waitForStarted(60'000));
+        QProcess &host = host_.process();
+        host.setProcessEnvironment(desktop_->environment());
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ASSERT_TRUE(host_.start(QStringLiteral(SCREENSHOTS_PROGRAM),
+                                {QStringLiteral("--show"), QString::fromStdString(GetParam())}));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return host_.canReadLine() || host_.state() == QProcess::NotRunning; }, 120'000));
-        ASSERT_EQ(host_.readLine().trimmed().toStdString(), "shown " + GetParam());
-        app_ = application(host_.processId(), 60s);
+            [&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 120'000));
+        ASSERT_EQ(host.readLine().trimmed().toStdString(), "shown " + GetParam());
+        app_ = application(host.processId(), 60s);
         ASSERT_TRUE(app_) << "the program is not on the accessibility bus";
     }
     void TearDown() override
     {
-        if (host_.state() != QProcess::NotRunning) {
-            host_.closeWriteChannel();
-            if (!host_.waitForFinished(30'000)) {
-                host_.kill();
-                host_.waitForFinished(10'000);
-            }
+        // The program ends when its input does; what is left of it goes with host_.
+        QProcess &host = host_.process();
+        if (host.state() != QProcess::NotRunning) {
+            host.closeWriteChannel();
+            host.waitForFinished(30'000);
         }
+        host_.end();
         app_ = {};
     }
 
     DesktopSession *desktop_ = &DesktopEnvironment::session();
-    QProcess host_;
+    orvanta::test::GuardedProcess host_;
     Node app_;
 };
 

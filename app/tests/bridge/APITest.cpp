@@ -688,7 +688,7 @@ TEST_F(BridgeClient, ARequestOutlivingItsClientFailsQuietly)
     EXPECT_FALSE(orphan.isReady());
     // ...but the network thread ends with the client, without help from the event loop: left
     // running, it would still use OpenSSL while the process exits.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (networkThreads() > threadsBefore && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(networkThreads(), threadsBefore);
@@ -698,7 +698,13 @@ TEST_F(BridgeClient, ARequestOutlivingItsClientFailsQuietly)
     EXPECT_EQ(outcome.kind, Outcome::apiError);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.text.startsWith("Can't reach the bridge: ")) << outcome.text.toStdString();
-    // A late answer finds nobody and harms nothing.
+    // A late answer finds nobody and harms nothing: a client made after it is answered.
     bridge.releaseHeld(Answer::json(200, statusAnswer));
-    QTest::qWait(50);
+    bridge.route("GET", "/api/status", Answer::json(200, statusAnswer));
+    API next(bridge.url(), options());
+    EXPECT_EQ(
+        outcomeOf<BridgeStatus>(
+            next.status(), [](const BridgeStatus &s) { return QString::number(s.dogecoinHeight); })
+            .text,
+        "9");
 }

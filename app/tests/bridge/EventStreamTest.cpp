@@ -97,8 +97,15 @@ TEST_F(Stream, AWaitingCallerEndsWhenTheStreamIsClosedOrGoes)
 
     std::optional<std::optional<QByteArray>> got;
     const auto wait = [&]() -> QCoro::Task<> { got = co_await stream->nextLine(); };
+    // A caller waits for a line: it gets the one the bridge sends next, not an end before it.
     wait();
-    QTest::qWait(50);
+    EXPECT_FALSE(got);
+    bridge.sendToStreams("data: next\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 60'000));
+    EXPECT_EQ(got->value_or("(the end)").toStdString(), "data: next");
+
+    got.reset();
+    wait();
     EXPECT_FALSE(got);
     stream->close();
     EXPECT_FALSE(got) << "resumed from the event loop, not inside close()";

@@ -258,17 +258,26 @@ TEST_F(ModelState, AnOldServersInfoAndStatusAreNotStored)
     otherState.status = statusJson(5, 6);
     model.setServer(other.url());
 
+    // Every set of parameters that the model stores from now on, by the reserve address it names.
+    QStringList stored;
+    QObject watcher;
+    QObject::connect(&model, &AppModel::infoChanged, &watcher, [&] {
+        if (model.info())
+            stored.append(model.info()->reserveAddress);
+    });
     QJsonObject oldInfo = infoJson();
     oldInfo.insert("reserveAddress", "DOldBridgeReserve");
     bridge.releaseHeld(FakeBridge::Answer::json(200, QJsonDocument(oldInfo).toJson()));
-    ASSERT_TRUE(waitFor([&] { return other.heldCount() >= 1; }));
-    QTest::qWait(50);
+    // The old answer is taken, and dropped, before the refresh asks the new server.
+    ASSERT_TRUE(waitFor([&] { return other.heldCount() >= 1 || !stored.isEmpty(); }));
     EXPECT_FALSE(model.info()) << "the old bridge's parameters were stored";
 
     otherState.removeOverride("GET", "api/info");
     other.releaseHeld(FakeBridge::Answer::json(200, QJsonDocument(infoJson()).toJson()));
     ASSERT_TRUE(waitFor([&] { return model.info().has_value() && !model.refreshing(); }));
     EXPECT_EQ(model.info()->reserveAddress, kReserveAddress);
+    EXPECT_EQ(stored.join(' ').toStdString(), kReserveAddress.toStdString())
+        << "the old bridge's parameters were stored at some point";
 }
 
 TEST_F(ModelState, TheEventStreamFollowsTheServer)

@@ -4,6 +4,7 @@
 #include "support/ModelFixtures.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 using namespace modeltest;
 using Answer = FakeBridge::Answer;
@@ -497,8 +498,15 @@ TEST_F(Payments, ABroadcastReportedUnderAnotherIdKeepsBothRecords)
                                    "\u2069, but this wallet signed " + signedId + ".");
         EXPECT_EQ(model.outgoing().size(), 1);
         EXPECT_EQ(model.withdrawals().size(), 1);
-        QTest::qWait(300);
-        EXPECT_EQ(state.count("GET", "api/status"), statuses) << "no refresh is scheduled";
+        // No refresh is scheduled: one would have begun by the time the event stream, ended now,
+        // is open again, and a refresh asked for then runs after it (or takes it in as its second
+        // run).
+        QSignalSpy streamChanges(&model, &AppModel::streamingChanged);
+        bridge.closeStreams();
+        ASSERT_TRUE(waitFor([&] { return streamChanges.size() >= 2 && model.streaming(); }));
+        EXPECT_TRUE(await(model.requestRefresh()).ok());
+        ASSERT_TRUE(waitFor([&] { return !model.refreshing(); }));
+        EXPECT_EQ(state.count("GET", "api/status"), statuses + 1) << "a refresh was scheduled";
     }
     state.broadcastAnswer = {};
 }

@@ -5,6 +5,7 @@
 #include "bridge/EventStream.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 using namespace modeltest;
 using Answer = FakeBridge::Answer;
@@ -51,17 +52,25 @@ TEST_F(Refresh, ThreeDataLinesDuringARefreshGiveExactlyOneMoreRun)
     const int before = state.count("GET", "api/status");
     const ModelCall running = model.requestRefresh();
     ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
+    // The stream ends after the three lines: the model has read all three once it sees the end.
+    QSignalSpy streamChanges(&model, &AppModel::streamingChanged);
     bridge.sendToStreams("data: one\n\ndata: two\n\ndata: three\n\n");
-    ASSERT_TRUE(waitFor([&] { return model.refreshAgain(); }));
-    QTest::qWait(100); // all three lines read by now
+    bridge.closeStreams();
+    ASSERT_TRUE(waitFor([&] { return !streamChanges.isEmpty(); }));
+    EXPECT_TRUE(model.refreshAgain());
 
     state.removeOverride("GET", "api/status");
     bridge.releaseHeld(Answer::json(200, QJsonDocument(statusJson()).toJson()));
     EXPECT_TRUE(await(running).ok());
     EXPECT_FALSE(model.refreshing());
     EXPECT_FALSE(model.refreshAgain());
-    QTest::qWait(100);
     EXPECT_EQ(state.count("GET", "api/status"), before + 2);
+    // No further run: a run the lines brought about has begun once the stream is open again, and
+    // a refresh asked for then runs after it (or takes it in as its second run).
+    ASSERT_TRUE(waitFor([&] { return streamChanges.size() >= 2 && model.streaming(); }));
+    EXPECT_TRUE(await(model.requestRefresh()).ok());
+    ASSERT_TRUE(waitFor([&] { return !model.refreshing(); }));
+    EXPECT_EQ(state.count("GET", "api/status"), before + 3);
 }
 
 TEST_F(Refresh, ARequestWaitsForItsOwnRunButNotForAnother)
@@ -117,14 +126,17 @@ TEST_F(Refresh, OnlyLinesThatBeginWithDataAskForARefresh)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
         const int before = state.count("GET", "api/status");
+        // The stream ends after the lines. The model reads a stream's lines in order, finishes
+        // the refresh a line asks for before it reads on, and opens the stream again after its
+        // end, once a refresh that it had scheduled meanwhile has begun.
+        QSignalSpy streamChanges(&model, &AppModel::streamingChanged);
         bridge.sendToStreams(c.lines);
-        if (c.refreshes) {
-            EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/status") == before + 1; }));
-            EXPECT_TRUE(waitFor([&] { return !model.refreshing(); }));
-        } else {
-            QTest::qWait(150);
-            EXPECT_EQ(state.count("GET", "api/status"), before);
-        }
+        bridge.closeStreams();
+        ASSERT_TRUE(waitFor([&] {
+            return streamChanges.size() >= 2 && model.streaming() && bridge.streamCount() == 1 &&
+                   !model.refreshing();
+        }));
+        EXPECT_EQ(state.count("GET", "api/status"), before + (c.refreshes ? 1 : 0));
     }
 }
 

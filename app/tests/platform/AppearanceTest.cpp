@@ -4,6 +4,7 @@
 
 #include "platform/Appearance.h"
 #include "support/DBusSession.h"
+#include "support/QueuedCalls.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -110,6 +111,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads >= reads; }, 30'000));
     }
 
+    // Returns once the appearance has handled every answer sent to it so far. The bus handles the
+    // messages of one connection in order: once it has answered a call on the portal's connection,
+    // it has passed on what the portal sent before; the answer to a call on the appearance's
+    // connection comes after what came for it before; and the signals of those answers were
+    // queued to this thread before a call queued now.
+    void deliverAnswers()
+    {
+        for (const char *name : {"portal", "app"}) {
+            const QDBusConnection connection(QString::fromLatin1(name));
+            if (connection.isConnected()) {
+                ASSERT_TRUE(dbustest::SessionBus::flush(connection)) << name;
+            }
+        }
+        ASSERT_TRUE(orvanta::test::runQueuedCalls());
+    }
+
     dbustest::SessionBus bus;
     FakePortal portal;
 };
@@ -175,9 +192,9 @@ TEST_F(AppearanceTest, FollowsAChangeWhileOpen)
 
 TEST_F(AppearanceTest, WithoutAPortalOrAPreferenceThePaletteDecides)
 {
-    // No portal on the bus.
+    // No portal on the bus: the bus refuses the questions at once.
     auto appearance = appearanceOnBus();
-    QTest::qWait(200);
+    ASSERT_NO_FATAL_FAILURE(deliverAnswers());
     EXPECT_FALSE(appearance->dark());
 
     QSignalSpy changed(appearance.get(), &orvanta::Appearance::darkChanged);
@@ -238,7 +255,7 @@ TEST_F(AppearanceTest, ReducesMotionWhenTheDesktopTurnsAnimationsOff)
     {
         auto appearance = appearanceOnBus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return portal.animationReads >= 1; }, 30'000));
-        QTest::qWait(50);
+        ASSERT_NO_FATAL_FAILURE(deliverAnswers());
         EXPECT_FALSE(appearance->reduceMotion());
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
     }

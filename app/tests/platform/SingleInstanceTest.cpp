@@ -1,6 +1,7 @@
 // One program per profile: the claim, the handover to the running program, and what a program
 // that died leaves behind (its lock and its socket file).
 #include "platform/SingleInstance.h"
+#include "support/ChildProcesses.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,7 @@ TEST_F(SingleInstanceTest, WhatADeadProgramLeftDoesNotHoldTheProfile)
     SingleInstance probe(profile("a"), runtimeDir());
 
     // A process that took the lock and died without releasing it.
-    const pid_t child = fork();
+    const pid_t child = test::forkEndingWithThisProcess();
     ASSERT_GE(child, 0);
     if (child == 0) {
         QLockFile lock(probe.lockPath());
@@ -152,7 +153,7 @@ TEST_F(SingleInstanceTest, TheDataLockHoldsAcrossRuntimeFoldersAndDiesWithItsHol
     }
     EXPECT_FALSE(QFile::exists(dataLock)) << "an ended program leaves its lock file behind";
 
-    const pid_t child = fork();
+    const pid_t child = test::forkEndingWithThisProcess();
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto *held = new SingleInstance(profile("a"), otherRuntime.path(), dataLock);
@@ -199,8 +200,14 @@ TEST_F(SingleInstanceTest, OnlyTheActivationLineActivates)
                 [&] { return socket.state() == QLocalSocket::UnconnectedState; }, 30'000));
             EXPECT_TRUE(socket.readAll().isEmpty());
         } else {
+            // The first program has read all of it once the connection's end has taken away its
+            // side of the connection (a socket it keeps until then).
             socket.disconnectFromServer();
-            QTest::qWait(50);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return first.findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).isEmpty();
+                },
+                30'000));
         }
     }
     EXPECT_EQ(activations.size(), 0);

@@ -3,6 +3,7 @@
 // request log, the wallet (orvanta-wallet, headless) in a profile of temporary XDG folders, and
 // the run command. Each collects what its process writes, line by line, for the tests to wait on.
 
+#include "support/ChildProcesses.h"
 #include "support/XServer.h"
 
 #include <QDir>
@@ -49,31 +50,18 @@ inline QString bridgeProgram()
     return QStringLiteral(ORVANTA_DEV_BRIDGE);
 }
 
-// Whether the process has ended: no such process, or one that ended and waits to be collected
-// (an orphan's zombie, which not every init collects at once).
-inline bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    // "pid (name) state ...": the state follows the name's closing parenthesis.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
-}
+using orvanta::test::processGone;
 
 // A process whose standard output and error are read into lines as they come. It runs in a
 // process group of its own, with everything it starts, and ends with this object however the test
 // ends: first asked to (SIGTERM, so that a script's own clean-up runs and ends what it started),
-// then the whole group is killed.
+// then the whole group is killed. Should the test's process itself be killed, the group's guard
+// kills the group (support/ChildProcesses.h).
 class Program {
 public:
     Program()
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
         QObject::connect(&process_, &QProcess::readyRead, [this] { read(); });
     }
     ~Program() { stop(); }
@@ -98,6 +86,7 @@ public:
         process_.setProcessEnvironment(environment);
         if (!folder.isEmpty())
             process_.setWorkingDirectory(folder);
+        orvanta::test::endWithThisProcess(process_);
         process_.start(program, arguments);
         if (process_.waitForStarted(int(kPatience.count())))
             group_ = pid_t(process_.processId());

@@ -7,7 +7,10 @@
 // the XDG data folders) and /etc/dbus-1/session.d, so a call to a name that nobody on the bus owns
 // would start activating the machine's notification daemon (or any other service installed there)
 // and be held for it. Here the only service folder is an empty temporary one: such a call is
-// answered at once with an error, on every machine.
+// answered at once with an error, on every machine. The bus ends with its object, or with the
+// test's process however that ends (support/ChildProcesses.h).
+
+#include "support/ChildProcesses.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -16,7 +19,6 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -63,27 +65,21 @@ public:
             !file.flush())
             throw std::runtime_error("could not write the bus configuration");
         file.close();
-        daemon_.setProgram(QStringLiteral("dbus-daemon"));
-        daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        daemon_.start();
-        if (!daemon_.waitForStarted(30'000))
+        if (!daemon_.start(QStringLiteral("dbus-daemon"),
+                           {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")}))
             throw std::runtime_error("dbus-daemon did not start");
-        while (!daemon_.canReadLine()) {
-            if (!daemon_.waitForReadyRead(30'000))
+        QProcess &daemon = daemon_.process();
+        while (!daemon.canReadLine()) {
+            if (!daemon.waitForReadyRead(30'000))
                 throw std::runtime_error("dbus-daemon gave no address");
         }
-        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+        address_ = QString::fromUtf8(daemon.readLine().trimmed());
     }
     ~SessionBus()
     {
         for (const QString &name : names_)
             QDBusConnection::disconnectFromBus(name);
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(10'000)) {
-            daemon_.kill();
-            daemon_.waitForFinished(10'000);
-        }
     }
     SessionBus(const SessionBus &) = delete;
     SessionBus &operator=(const SessionBus &) = delete;
@@ -108,7 +104,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    QProcess daemon_;
+    orvanta::test::GuardedProcess daemon_; // ends after the connections, with this object
     QString address_;
     QStringList names_;
 };

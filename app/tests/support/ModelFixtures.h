@@ -239,8 +239,8 @@ protected:
         e.api.timeout = apiTimeout;
         e.api.maxAnswerBytes = maxAnswerBytes;
         e.pollInterval = pollInterval;
-        e.reconnectDelay = 100ms;
-        e.refreshSoonDelay = 100ms;
+        e.reconnectDelay = reconnectDelay;
+        e.refreshSoonDelay = refreshSoonDelay;
         e.streamSilence = streamSilence;
         e.notifier = notifier;
         e.clock = [clock = clock] { return *clock; };
@@ -349,6 +349,10 @@ protected:
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<double> clock = std::make_shared<double>(760'000'000.0);
     std::chrono::milliseconds pollInterval = 60s;
+    // No shorter than refreshSoonDelay: a refresh that the model schedules has begun by the time
+    // its event stream, ended later, is open again.
+    std::chrono::milliseconds reconnectDelay = 100ms;
+    std::chrono::milliseconds refreshSoonDelay = 100ms;
     // Long enough that only an answer or a stream meant to be silent runs out of time, however
     // slowly the machine sets up its connections; a test of a timeout shortens it on the model's
     // API or event stream once the connection is up.

@@ -30,9 +30,10 @@ using orvanta::UserPresence;
 
 class TempDir {
 public:
-    TempDir()
+    // A new folder in `parent`, the system's temporary folder unless told otherwise.
+    explicit TempDir(const fs::path &parent = fs::temp_directory_path())
     {
-        std::string pattern = (fs::temp_directory_path() / "orvanta-vault-XXXXXX").string();
+        std::string pattern = (parent / "orvanta-vault-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
@@ -193,11 +194,17 @@ inline std::vector<std::string> matching(const fs::path &dir, const std::string 
 // vault uses, with a scripted person who knows the device password.
 class VaultFixture : public ::testing::Test {
 protected:
+    VaultFixture() = default;
+    // The folders in `parent`, the device key made with `cost`.
+    VaultFixture(const fs::path &parent, orvanta::ScryptCost cost) : tmp(parent), scryptCost(cost)
+    {
+    }
+
     void SetUp() override
     {
         presence = std::make_shared<ScriptedPresence>(kPassword);
         element =
-            std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), presence, kTestCost);
+            std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), presence, scryptCost);
         orvanta::SecureElement::install(element);
     }
 
@@ -218,6 +225,7 @@ protected:
     }
 
     TempDir tmp;
+    orvanta::ScryptCost scryptCost = kTestCost;
     std::shared_ptr<ScriptedPresence> presence;
     std::shared_ptr<orvanta::SoftwareSecureElement> element;
 };

@@ -1,7 +1,10 @@
 #pragma once
 // An X server of the test's own (Xvfb, 1280 x 1024), where a window is really shown and typed
-// into (xdotool): it accepts clients once constructed, and ends with this object. Nothing of the
-// machine's display is used.
+// into (xdotool): it accepts clients once constructed, and ends with this object, or with the
+// test's process however that ends (support/ChildProcesses.h). Nothing of the machine's display is
+// used.
+
+#include "support/ChildProcesses.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -23,14 +26,13 @@ public:
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
             return;
-        process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
         // Only Xvfb holds the pipe's writing end, so that the reading below ends when it does.
-        process_.setChildProcessModifier([fd = pipe[1]] { ::fcntl(fd, F_SETFD, 0); });
-        process_.start();
+        process_.process().setChildProcessModifier([fd = pipe[1]] { ::fcntl(fd, F_SETFD, 0); });
+        process_.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QString::number(pipe[1]),
+                        QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
         ::close(pipe[1]);
         // Xvfb writes its display number once it accepts clients.
         QByteArray number;
@@ -41,16 +43,6 @@ public:
         if (!number.isEmpty())
             display_ = QStringLiteral(":") + QString::fromLatin1(number);
     }
-    ~XServer()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(10'000)) {
-            process_.kill();
-            process_.waitForFinished(10'000);
-        }
-    }
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
@@ -60,13 +52,14 @@ public:
     // Runs xdotool with these arguments on this server; true when it succeeded in time.
     bool xdotool(const QStringList &arguments, std::chrono::milliseconds timeout) const
     {
-        QProcess tool;
+        GuardedProcess guarded;
+        QProcess &tool = guarded.process();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display_);
         tool.setProcessEnvironment(environment);
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        const bool done = tool.waitForFinished(int(timeout.count())) &&
+        const bool done = guarded.start(QStringLiteral("xdotool"), arguments, timeout) &&
+                          tool.waitForFinished(int(timeout.count())) &&
                           tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
         lastOutput_ = QString::fromLocal8Bit(tool.readAll());
         return done;
@@ -75,7 +68,7 @@ public:
     QString lastOutput() const { return lastOutput_; }
 
 private:
-    QProcess process_;
+    GuardedProcess process_;
     QString display_;
     mutable QString lastOutput_;
 };

@@ -2,6 +2,7 @@
 // thread, and the QML dialog that shows it.
 
 #include "support/GuiTestMain.h"
+#include "support/QueuedCalls.h"
 #include "support/VaultFixtures.h"
 
 #include "cpp/QmlModule.h"
@@ -19,14 +20,21 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
 using namespace vaulttest;
 using orvanta::PresencePrompt;
 using orvanta::VaultFailure;
+using orvanta::test::runQueuedCalls;
 
 // Runs the GUI thread's event loop until the condition holds (tests only).
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
@@ -39,6 +47,18 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Whether the thread `tid` of this process sleeps in a system call (waits for a lock or a
+// condition), as against running or ready to run.
+bool sleeping(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    // "tid (name) state ...": the state follows the name's closing parenthesis.
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 }
 
 // The vault's workers have a pool of their own, as they must in the application: a worker waits
@@ -119,15 +139,16 @@ TEST_F(PresencePromptTest, UnlockOnAWorkerIsAnsweredOnTheGuiThread)
     ASSERT_TRUE(waitUntil([&] { return prompt->active(); }));
     EXPECT_FALSE(prompt->choosing());
     EXPECT_EQ(prompt->reason(), QStringLiteral("sign the payment"));
-    // The worker waits for the answer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The worker waits for the answer: the key it comes back with is the one that the password
+    // typed from here on unlocks (an unlock without it fails).
     EXPECT_FALSE(loaded.isFinished());
 
     prompt->submit(QString::fromUtf8(kPassword));
     ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
     EXPECT_EQ(loaded.result(), kSecretA);
     EXPECT_FALSE(prompt->active());
-    waitUntil([] { return false; }, 50);
+    // The worker queued its last call to the prompt (hiding it) before it came back.
+    ASSERT_TRUE(runQueuedCalls(prompt.get()));
     EXPECT_EQ(activeChanges, 2);
 
     // Cancelled, and a wrong password.
@@ -161,12 +182,16 @@ TEST_F(PresencePromptTest, RequestsFromTwoWorkersTakeTurns)
         [p = prompt] { return std::string(p->ask(Request::confirm, "first").password.c_str()); });
     ASSERT_TRUE(waitUntil([&] { return prompt->active(); }));
     const QString shownFirst = prompt->reason();
-    auto second = onWorker(
-        [p = prompt] { return std::string(p->ask(Request::confirm, "second").password.c_str()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    waitUntil([] { return false; }, 20);
-    // Still the first request on show.
-    EXPECT_EQ(prompt->reason(), shownFirst);
+    const auto secondThread = std::make_shared<std::atomic<pid_t>>(0);
+    auto second = onWorker([p = prompt, secondThread] {
+        *secondThread = ::gettid();
+        return std::string(p->ask(Request::confirm, "second").password.c_str());
+    });
+    // Once the second worker sleeps in its request (waiting its turn, or for the prompt's lock on
+    // the way), what it would have queued to show has run: still the first request on show.
+    ASSERT_TRUE(waitUntil([&] { return *secondThread != 0 && sleeping(*secondThread); }));
+    ASSERT_TRUE(runQueuedCalls(prompt.get()));
+    EXPECT_EQ(prompt->reason().toStdString(), shownFirst.toStdString());
     prompt->submit("one");
     ASSERT_TRUE(waitUntil([&] { return prompt->active() && prompt->reason() != shownFirst; }));
     prompt->submit("two");
@@ -258,7 +283,7 @@ TEST_F(PresencePromptTest, DialogShowsTheRequestAndAnswersIt)
     find("repeatField")->setProperty("text", QStringLiteral("something else"));
     EXPECT_FALSE(find("okButton")->property("enabled").toBool());
     click("okButton");
-    waitUntil([] { return false; }, 50);
+    ASSERT_TRUE(runQueuedCalls(prompt.get()));
     EXPECT_TRUE(prompt->active());
     // As long as the password, one character off.
     QString almost = QString::fromUtf8(kPassword);

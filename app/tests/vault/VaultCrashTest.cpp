@@ -2,7 +2,14 @@
 // a power cut or a kill would end it) at each file step of a restore, of a migration, of the
 // rollback after a reported failure and of the recovery itself; then a fresh vault value in the
 // test's own process, as after a restart, must unlock without anyone doing anything.
+//
+// What a killed process wrote stays in the page cache, so flushing it to the disk, which every
+// file step does, changes nothing these tests can see; on a busy disk those flushes took most of
+// their time. Their folders are in memory (/dev/shm, where the system has it), and the device
+// password is derived at the least scrypt cost, which nothing here is about: every step is still
+// killed and every outcome still checked.
 
+#include "support/ChildProcesses.h"
 #include "support/VaultFixtures.h"
 
 #include "vault/PlatformError.h"
@@ -46,7 +53,7 @@ Crash crashAt(int killAt, const std::function<void()> &operation, int failAt = -
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
-    const pid_t pid = ::fork();
+    const pid_t pid = orvanta::test::forkEndingWithThisProcess();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -139,7 +146,20 @@ std::string keyOfNewCopies(const VaultStore &store, const std::vector<std::strin
     return toString(orvanta::hexString(secret));
 }
 
-using VaultCrashTest = VaultFixture;
+// A folder in memory, or the system's temporary folder without one.
+fs::path memoryFolder()
+{
+    const fs::path shm = "/dev/shm";
+    std::error_code error;
+    if (fs::is_directory(shm, error) && ::access(shm.c_str(), W_OK | X_OK) == 0)
+        return shm;
+    return fs::temp_directory_path();
+}
+
+class VaultCrashTest : public VaultFixture {
+protected:
+    VaultCrashTest() : VaultFixture(memoryFolder(), orvanta::ScryptCost{1, 1, 1}) {}
+};
 
 // A restore killed at each step. Until the record of the replacement is on disk the old vault is
 // untouched and stays; from then on the verified new vault is what the next use completes. The

@@ -191,12 +191,16 @@ Item {
             keyClick(Qt.Key_Backspace)
             verify(!importButton.enabled)
 
-            typeInto(field, harness.keyB)
-            // Return in the key field imports nothing.
+            typeInto(field, harness.keyA)
+            // Return in the key field imports nothing: the wallet is the key typed over it
+            // afterwards. An import that Return began would have kept the button from beginning
+            // another, and made the first key the wallet.
             keyClick(Qt.Key_Return)
-            wait(100)
             verify(onboarding())
             compare(model.address, undefined)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            for (const c of harness.keyB)
+                keyClick(c)
 
             mouseClick(importButton)
             tryVerify(mainShown, 15000)
