@@ -5,6 +5,7 @@
 // must lead, from what the window offers alone, to a wallet that signs with the right key, or to a
 // welcome whose Create and Import both work; a key in the vault is never deleted on the way. Each
 // setup runs on a fresh profile, and on one whose settings still name a wallet that was removed.
+#include "support/ChildProcesses.h"
 #include "support/ModelFixtures.h"
 
 #include <QProcess>
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <set>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace modeltest;
@@ -77,20 +77,14 @@ protected:
     // negative). The child ends with this process, however this one ends.
     Ended runChild(const fs::path &profile, int killAt)
     {
-        QProcess child;
-        const pid_t parent = ::getpid();
-        child.setChildProcessModifier([parent] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(1);
-        });
+        orvanta::test::GuardedProcess guarded;
+        QProcess &child = guarded.process();
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(ORVANTA_SETUP_CHILD),
-                    {QString::fromStdString(profile.string()),
-                     GetParam().setup == Setup::create ? "create" : "import", kKeyA,
-                     QString::number(killAt)});
         Ended ended;
-        if (!child.waitForStarted(60'000))
+        if (!guarded.start(QStringLiteral(ORVANTA_SETUP_CHILD),
+                           {QString::fromStdString(profile.string()),
+                            GetParam().setup == Setup::create ? "create" : "import", kKeyA,
+                            QString::number(killAt)}))
             return ended;
         // The event loop runs meanwhile: the fake bridge answers the child's refresh.
         EXPECT_TRUE(waitFor([&] { return child.state() == QProcess::NotRunning; }))
