@@ -31,6 +31,34 @@ TEST(DesktopNotifier, SendsTitleBodyApplicationIconAndSound)
     EXPECT_EQ(n.timeout, -1);
 }
 
+// The body's markup (which most services render) is never made of the text: a bridge's amount
+// that holds a tag or an entity is shown as the characters it is.
+TEST(DesktopNotifier, TheBodyIsPlainText)
+{
+    dbustest::SessionBus bus;
+    dbustest::NotificationService service;
+    ASSERT_TRUE(service.serve(bus.connect("service")));
+    DesktopNotifier notifier(bus.connect("wallet"));
+    const struct {
+        QString body;
+        QString sent;
+    } cases[] = {
+        {"1.5<a href=\"https://x.invalid\">here</a> DOGE is in your Orvanta balance.",
+         "1.5&lt;a href=\"https://x.invalid\"&gt;here&lt;/a&gt; DOGE is in your Orvanta balance."},
+        {"2.<b>5</b> DOGE", "2.&lt;b&gt;5&lt;/b&gt; DOGE"},
+        {"3.&amp;4 DOGE", "3.&amp;amp;4 DOGE"},
+        {"4.99 DOGE is on its way", "4.99 DOGE is on its way"},
+    };
+    for (const auto &c : cases)
+        notifier.post("Deposit credited", c.body);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::size_t(service.received.size()) == std::size(cases); }, 10'000));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(service.received[qsizetype(i)].body, cases[i].sent);
+        EXPECT_EQ(service.received[qsizetype(i)].summary, "Deposit credited");
+    }
+}
+
 TEST(DesktopNotifier, AMissingOrRefusingServiceIsIgnored)
 {
     dbustest::SessionBus bus;
