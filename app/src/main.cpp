@@ -326,10 +326,12 @@ int main(int argc, char **argv)
     switch (instance.claim()) {
     case SingleInstance::Claim::first: break;
     case SingleInstance::Claim::running:
+        // What the socket said is of no use to the person: the profile is held, and whoever
+        // holds it does not answer (it is stopped or stuck, or listens in another runtime folder).
         if (!instance.activateRunning(std::chrono::seconds(10)))
-            refuse(
-                QStringLiteral("another Orvanta Wallet holds this profile but did not answer (%1)")
-                    .arg(instance.errorString()));
+            refuse(QStringLiteral("another Orvanta Wallet appears to be running for this profile "
+                                  "but does not answer. Close it, or end it if it is stuck, and "
+                                  "start again."));
         std::fprintf(stderr, "orvanta-wallet: already running; its window was brought to the "
                              "front\n");
         return 0;

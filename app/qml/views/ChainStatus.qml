@@ -1,13 +1,16 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import Orvanta
 
 // The chain status at the foot of the sidebar, in caption text: the connection error alone (red),
 // or the Dogecoin line (amber) over the Orvanta line (teal), or "Connecting…". What it says is
 // Texts.chainStatus of the model's connection error and status.
-ColumnLayout {
+//
+// The labels stand in a Column, not a ColumnLayout: Qt 6.4's layouts keep a label that the
+// Repeater dropped until their next polish, and a layout moved before that (the window resized,
+// the settings bar shown above it, just after a status with fewer lines) reads the freed label.
+Column {
     id: status
 
     required property AppModel model
@@ -23,7 +26,7 @@ ColumnLayout {
         SymbolLabel {
             required property int index
             readonly property statusLine line: status.lines[index]
-            Layout.fillWidth: true
+            width: status.width
             text: line.text
             symbol: line.symbol
             color: Theme.tone(line.tone)

@@ -69,6 +69,7 @@ AppModel::AppModel(Environment environment, QObject *parent)
       notifier_(environment_.notifier)
 {
     registerTypes();
+    connect(&settings_, &SettingsStore::problemChanged, this, &AppModel::settingsProblemChanged);
     vaultThread_.setMaxThreadCount(1);
     if (!notifier_)
         notifier_ = std::make_shared<DesktopNotifier>();

@@ -8,9 +8,10 @@
 //
 // Observation. Every stored property has a NOTIFY signal. On-change properties (server, address,
 // dogeNote, connectionError, streaming, refreshing, refreshAgain, backupRevision, vaultProblem,
-// depositAddress, knownDepositStatus) signal only when the new value differs; every-write
-// properties (info, status, vm, doge, deposits, pendingBackup, review, outgoing, withdrawals)
-// signal on every write, and the two lists on every in-place edit, even one that changed nothing.
+// depositAddress, knownDepositStatus, settingsProblem) signal only when the new value differs;
+// every-write properties (info, status, vm, doge, deposits, pendingBackup, review, outgoing,
+// withdrawals) signal on every write, and the two lists on every in-place edit, even one that
+// changed nothing.
 //
 // For QML. The model is one QObject; bind to its properties and call its invokables:
 //
@@ -129,9 +130,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool backupRequired READ backupRequired NOTIFY backupStateChanged)
     Q_PROPERTY(QVariant vaultProblem READ qmlVaultProblem NOTIFY vaultProblemChanged)
     Q_PROPERTY(QString vaultProblemMessage READ vaultProblemMessage NOTIFY vaultProblemChanged)
-    // Why the settings file was not used (the model then runs on defaults and stores nothing);
-    // empty when it was.
-    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
+    // Why the settings file was not used (the model then runs on defaults and stores nothing), or
+    // why the last write of the settings failed; empty while they are used and saved.
+    Q_PROPERTY(QString settingsProblem READ settingsProblem NOTIFY settingsProblemChanged)
     Q_PROPERTY(QVariant review READ qmlReview WRITE setQmlReview NOTIFY reviewChanged)
     Q_PROPERTY(QVariant depositAddress READ qmlDepositAddress NOTIFY depositAddressChanged)
     Q_PROPERTY(QList<orvanta::Outgoing> outgoing READ outgoing NOTIFY outgoingChanged)
@@ -305,6 +306,7 @@ signals:
     void outgoingChanged();
     void withdrawalsChanged();
     void knownDepositStatusChanged();
+    void settingsProblemChanged();
     // The restore sheet is wanted (after the device key was given up).
     void restoreRequested();
 

@@ -4,7 +4,10 @@
 #include "support/ModelFixtures.h"
 
 #include <QJsonDocument>
+#include <QMetaProperty>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace modeltest;
 using Answer = FakeBridge::Answer;
@@ -587,30 +590,67 @@ TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)
     EXPECT_EQ(storedOutgoing().size(), 1);
 }
 
+// A payment leaves only once its records are stored. Whatever keeps them from the disk (a
+// settings folder that became a file, a lock of the settings file that cannot be taken), nothing
+// is sent, nothing of it is kept, and the settings-problem bar is told why; once the disk takes
+// them again, the payment goes and the bar is told that all is saved.
 TEST_F(Payments, NothingLeavesUnlessItsRecordsReachTheDisk)
 {
     AppModel &model = fundedWallet();
     const auto payment = prepare(model.prepareWithdraw(kOtherAddress, "6"));
     ASSERT_TRUE(payment);
-    // The settings folder becomes a file: nothing can be written there any more.
+    const QMetaObject &type = *model.metaObject();
+    QSignalSpy problemTold(&model,
+                           type.property(type.indexOfProperty("settingsProblem")).notifySignal());
+    ASSERT_TRUE(problemTold.isValid()) << "the settings-problem bar would never hear of it";
+
     const auto folder = tmp.path() / "config";
-    const auto keep = tmp.path() / "config-kept";
-    std::filesystem::rename(folder, keep);
-    vaulttest::writeBytes(folder, {1});
+    const auto kept = tmp.path() / "config-kept";
+    const auto lock = folder / "settings.conf.lock";
+    struct Fault {
+        const char *name;
+        std::function<void()> make;
+        std::function<void()> clear;
+    };
+    const Fault faults[] = {
+        {"the settings folder became a file",
+         [&] {
+             std::filesystem::rename(folder, kept);
+             vaulttest::writeBytes(folder, {1});
+         },
+         [&] {
+             std::filesystem::remove(folder);
+             std::filesystem::rename(kept, folder);
+         }},
+        {"the settings' lock is a folder", [&] { std::filesystem::create_directory(lock); },
+         [&] { std::filesystem::remove(lock); }},
+        {"the settings' lock is a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         [&] { std::filesystem::remove(lock); }},
+    };
+    for (const Fault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fault.make();
+        problemTold.clear();
+        const Result r = await(model.confirm(*payment));
+        EXPECT_EQ(r.kind(), Failure::Kind::model);
+        EXPECT_EQ(r.message(),
+                  "This payment couldn't be saved on this computer, so it wasn't sent.");
+        EXPECT_TRUE(state.broadcasts.isEmpty());
+        EXPECT_TRUE(model.outgoing().isEmpty());
+        EXPECT_TRUE(model.withdrawals().isEmpty());
+        EXPECT_TRUE(model.settingsProblem().contains(settingsFile()))
+            << model.settingsProblem().toStdString();
+        EXPECT_GE(problemTold.count(), 1);
+        fault.clear();
+    }
 
-    const Result r = await(model.confirm(*payment));
-    EXPECT_EQ(r.kind(), Failure::Kind::model);
-    EXPECT_EQ(r.message(), "This payment couldn't be saved on this computer, so it wasn't sent.");
-    EXPECT_TRUE(state.broadcasts.isEmpty());
-    EXPECT_TRUE(model.outgoing().isEmpty());
-    EXPECT_TRUE(model.withdrawals().isEmpty());
-
-    std::filesystem::remove(folder);
-    std::filesystem::rename(keep, folder);
+    problemTold.clear();
     const Result retried = await(model.confirm(*payment));
     EXPECT_TRUE(retried.ok()) << retried.message().toStdString();
     EXPECT_EQ(storedOutgoing().size(), 1);
     EXPECT_EQ(storedWithdrawals().size(), 1);
+    EXPECT_EQ(model.settingsProblem(), "");
+    EXPECT_GE(problemTold.count(), 1);
 }
 
 TEST_F(Payments, APreparationWhoseServerChangedFails)

@@ -1,24 +1,39 @@
 // The settings file: what each kind of value reads back as, the file's keys and stored forms, the
 // default place under the XDG config home, writes that fail and then succeed again, its private
-// modes, values written again as they are, and what is at its name when that is not a regular file.
+// modes from its first write on, values written again as they are, what is at its name when that
+// is not a regular file, and a lock that cannot be taken (a stopped program's, or no lock file at
+// all), which neither holds a write up for good nor loses its values.
 #include "platform/SettingsStore.h"
 #include "support/Printing.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace orvanta;
+using namespace std::chrono_literals;
 
 namespace {
+
+// The longest a test waits for something that must happen; only a fault reaches it.
+constexpr std::chrono::milliseconds kPatience = 30s;
 
 class Settings : public ::testing::Test {
 protected:
@@ -265,4 +280,162 @@ TEST_F(Settings, AMissingFileIsNoProblem)
     SettingsStore store(file());
     EXPECT_FALSE(store.problem());
     EXPECT_FALSE(store.text("address"));
+}
+
+TEST_F(Settings, ANewFileIsPrivateFromItsFirstWrite)
+{
+    // Whether a change writes it (when it likes) or an explicit sync does, and whatever the umask.
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        for (const bool explicitSync : {false, true}) {
+            SCOPED_TRACE(QString("umask %1, %2")
+                             .arg(mask, 3, 8, QLatin1Char('0'))
+                             .arg(explicitSync ? "synced" : "changed")
+                             .toStdString());
+            const Umask umask(mask);
+            QTemporaryDir home;
+            const QString folder = home.path() + "/Orvanta Wallet";
+            const QString path = folder + "/settings.conf";
+            SettingsStore store(path);
+            store.setText("address", "DAddress1");
+            if (explicitSync) {
+                ASSERT_TRUE(store.sync());
+            }
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return QFileInfo::exists(path); }, int(kPatience.count())));
+            EXPECT_EQ(modeOf(path), 0600u);
+            EXPECT_EQ(modeOf(folder), 0700u);
+            EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("address"), "DAddress1");
+        }
+    }
+}
+
+namespace {
+
+// Another program that holds the settings' lock (as QSettings takes it) and is then stopped with
+// SIGSTOP, as a program that froze while writing its settings. It ends with this object, or with
+// the test's process however that ends: the kernel kills it when its parent goes.
+class StoppedLockHolder {
+public:
+    explicit StoppedLockHolder(const QString &lockFile)
+    {
+        const pid_t parent = ::getpid();
+        process_.setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
+        });
+        process_.start(QStringLiteral(ORVANTA_SETTINGS_LOCK_HOLDER), {lockFile});
+    }
+    ~StoppedLockHolder() { end(); }
+
+    // Waits until it holds the lock, then stops it and waits until it is stopped.
+    bool holdAndStop()
+    {
+        QByteArray said;
+        while (!said.contains("locked\n")) {
+            if (!process_.waitForReadyRead(int(kPatience.count())))
+                return false;
+            said += process_.readAllStandardOutput();
+        }
+        ::kill(pid_t(process_.processId()), SIGSTOP);
+        return QTest::qWaitFor([&] { return state() == 'T'; }, int(kPatience.count()));
+    }
+
+    // Kills it (a stopped process too) and collects it: its lock file stays, left by a program
+    // that is gone.
+    void end()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.kill();
+        process_.waitForFinished(-1);
+    }
+
+private:
+    // Its state letter in /proc ('T' while stopped).
+    char state() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+    }
+
+    QProcess process_;
+};
+
+} // namespace
+
+// A lock that cannot be taken makes a write fail within the bounded wait, reported as any failed
+// write, without holding the thread up meanwhile or losing anything; once the lock is cleared, a
+// later write stores everything that waited.
+TEST_F(Settings, AStuckLockFailsAWriteInTimeAndALaterWriteStoresAll)
+{
+    struct Lock {
+        const char *name;
+        // Makes the lock at `path` stuck; returns what clears it again.
+        std::function<std::function<void()>(const QString &path)> stick;
+    };
+    const Lock locks[] = {
+        {"a folder",
+         [](const QString &path) -> std::function<void()> {
+             EXPECT_TRUE(QDir().mkdir(path));
+             return [path] { EXPECT_TRUE(QDir().rmdir(path)); };
+         }},
+        {"a FIFO",
+         [](const QString &path) -> std::function<void()> {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return [path] { EXPECT_TRUE(QFile::remove(path)); };
+         }},
+        {"held by another program, stopped",
+         [](const QString &path) -> std::function<void()> {
+             auto holder = std::make_shared<StoppedLockHolder>(path);
+             EXPECT_TRUE(holder->holdAndStop()) << "the other program did not take the lock";
+             return [holder] { holder->end(); };
+         }},
+    };
+    for (const Lock &lock : locks) {
+        SCOPED_TRACE(lock.name);
+        QTemporaryDir home;
+        const QString path = home.path() + "/Orvanta Wallet/settings.conf";
+        SettingsStore store(path);
+        store.setText("server", "https://a.example/");
+        ASSERT_TRUE(store.sync());
+        const std::function<void()> clear = lock.stick(path + ".lock");
+        ASSERT_FALSE(HasFailure());
+
+        // A change: its write gives up in time and says why, for the settings-problem bar.
+        store.setData("outgoing.DAddress1", "[1]");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return store.problem().has_value(); }, int(kPatience.count())))
+            << "the write was never given up";
+        EXPECT_TRUE(store.problem()->contains(path)) << store.problem()->toStdString();
+        EXPECT_TRUE(store.problem()->contains("settings.conf.lock"))
+            << store.problem()->toStdString();
+        // The write before a payment leaves gives up in time too, and says it stored nothing.
+        store.setData("withdrawals.DAddress1", "[2]");
+        EXPECT_FALSE(store.sync());
+        EXPECT_TRUE(store.problem());
+
+        // Nothing is lost: the values are kept, the file is as it was.
+        EXPECT_EQ(store.data("outgoing.DAddress1"), QByteArray("[1]"));
+        EXPECT_EQ(store.data("withdrawals.DAddress1"), QByteArray("[2]"));
+        {
+            QSettings plain(path, QSettings::IniFormat);
+            EXPECT_EQ(plain.allKeys(), QStringList{"server"});
+        }
+
+        // Once the lock is cleared, the next write stores everything and the problem is gone.
+        clear();
+        store.setFlag("backupConfirmed:DAddress1", true);
+        EXPECT_FALSE(store.problem()) << store.problem().value_or(QString()).toStdString();
+        EXPECT_TRUE(store.sync());
+        QSettings plain(path, QSettings::IniFormat);
+        EXPECT_EQ(plain.value("server").toString(), "https://a.example/");
+        EXPECT_EQ(plain.value("outgoing.DAddress1").toByteArray(), QByteArray("[1]"));
+        EXPECT_EQ(plain.value("withdrawals.DAddress1").toByteArray(), QByteArray("[2]"));
+        EXPECT_EQ(plain.value("backupConfirmed:DAddress1").toString(), "true");
+    }
 }

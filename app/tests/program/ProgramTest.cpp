@@ -1,5 +1,6 @@
 // The program orvanta-wallet as a person starts it: its answers to --help and --version, the
-// certificate authority it is told to trust for one run, one program per profile, and its end.
+// certificate authority it is told to trust for one run, one program per profile (and a second
+// start whose first program does not answer), its end, and a settings file that cannot be saved.
 // Each test runs the real wallet headless against the real local bridge and watches the bridge's
 // request log.
 #include "Programs.h"
@@ -7,6 +8,7 @@
 #include "TestAuthority.h"
 
 #include <QFile>
+#include <QSettings>
 
 #include <cerrno>
 #include <cstdio>
@@ -333,6 +335,105 @@ TEST_F(ProgramTest, NoOtherProcessReadsTheWalletsMemory)
     EXPECT_EQ(got.toStdString(),
               QStringLiteral("attach %1 mem %2").arg(EPERM).arg(EACCES).toStdString());
     EXPECT_EQ(coreLimitOf(wallet.process().processId()).toStdString(), "0 0");
+}
+
+// A second start whose first program holds the profile but does not answer says so in the
+// wallet's own words and ends: the first is stopped, or it listens in a runtime folder that the
+// second does not share.
+TEST_F(ProgramTest, ASecondStartSaysSoWhenTheFirstDoesNotAnswer)
+{
+    auto first = startWallet(trusting());
+    ASSERT_TRUE(bridge_->waitForLine(kInfo, kPatience)) << first->output().toStdString();
+
+    QTemporaryDir elsewhere;
+    struct Case {
+        const char *name;
+        bool stopped;
+        bool ownRuntime;
+    };
+    for (const Case c : {Case{"the first is stopped", true, false},
+                         Case{"the first listens in another runtime folder", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = profile_.environment();
+        if (c.ownRuntime) {
+            QDir(elsewhere.path()).mkpath(QStringLiteral("runtime"));
+            QFile::setPermissions(elsewhere.filePath("runtime"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.filePath("runtime"));
+        }
+        // Continued however this case ends, so that the first can be asked to end.
+        const std::shared_ptr<void> resume(nullptr, [&](void *) {
+            if (c.stopped)
+                first->signal(SIGCONT);
+        });
+        if (c.stopped)
+            first->signal(SIGSTOP);
+        Program second;
+        second.start(walletProgram(), trusting(), environment, QDir::rootPath());
+        ASSERT_TRUE(second.waitForExit(kPatience)) << second.output().toStdString();
+        EXPECT_TRUE(second.exitedWith(1)) << second.output().toStdString();
+        EXPECT_TRUE(second.output().contains(
+            "orvanta-wallet: another Orvanta Wallet appears to be running for this profile but "
+            "does not answer."))
+            << second.output().toStdString();
+        EXPECT_FALSE(second.output().contains("QLocalSocket")) << second.output().toStdString();
+    }
+    EXPECT_EQ(first->process().state(), QProcess::Running) << first->output().toStdString();
+}
+
+namespace {
+
+// A wallet made in `profile` as the window's Create button and the backup sheet's Done make one
+// (orvanta-bench-profile, given the device password on its standard input); its address, or none.
+QString makeWallet(const Profile &profile)
+{
+    Program maker;
+    maker.start(QStringLiteral(ORVANTA_BENCH_PROFILE), {}, profile.environment());
+    maker.process().write("correct horse battery staple\n");
+    maker.process().closeWriteChannel();
+    const auto address =
+        maker.waitForLine(QStringLiteral("^(D[1-9A-HJ-NP-Za-km-z]{25,34})$"), kPatience);
+    return address && maker.waitForExit(kPatience) && maker.exitedWith(0) ? address->captured(1)
+                                                                          : QString();
+}
+
+} // namespace
+
+// The settings file cannot be saved, its lock being a folder where no lock can be taken: the
+// wallet's first write of its settings (the first refresh drops a payment in flight that the
+// bridge never saw) gives up, the window goes on (its refresh goes on, and it still answers a
+// second start), nothing of the file is lost, and SIGTERM ends the program.
+TEST_F(ProgramTest, GoesOnAndEndsWhileItsSettingsCannotBeSaved)
+{
+    const QString address = makeWallet(profile_);
+    ASSERT_FALSE(address.isEmpty());
+    const QByteArray stale =
+        QStringLiteral(R"([{"txid":"%1","network":"orvanta","kind":"send","to":"%2",)"
+                       R"("amount":1,"change":0,"spent":[],"time":0}])")
+            .arg(QString(64, QLatin1Char('a')), address)
+            .toUtf8();
+    const QString key = QStringLiteral("outgoing.") + address;
+    QSettings(profile_.settingsFile(), QSettings::IniFormat).setValue(key, stale);
+    ASSERT_TRUE(QDir().mkdir(profile_.settingsFile() + QStringLiteral(".lock")));
+
+    auto wallet = startWallet(trusting());
+    // The deposits are asked for only after the Orvanta history was reconciled and its write given
+    // up: the program got past that write.
+    ASSERT_TRUE(bridge_->waitForLine(
+        QStringLiteral("^GET /api/deposits/%1 200$").arg(QRegularExpression::escape(address)),
+        kPatience))
+        << bridge_->output().toStdString() << wallet->output().toStdString();
+    auto second = startWallet(trusting());
+    ASSERT_TRUE(second->waitForExit(kPatience)) << second->output().toStdString();
+    EXPECT_TRUE(second->exitedWith(0)) << second->output().toStdString();
+    EXPECT_TRUE(second->output().contains(QStringLiteral("already running")));
+
+    wallet->signal(SIGTERM);
+    ASSERT_TRUE(wallet->waitForExit(kPatience)) << wallet->output().toStdString();
+    EXPECT_TRUE(wallet->exitedWith(0)) << wallet->output().toStdString();
+    QSettings settings(profile_.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(key).toByteArray(), stale);
+    EXPECT_EQ(settings.value(QStringLiteral("address")).toString(), address);
 }
 
 TEST_F(ProgramTest, EndsOnTerminationReleasingTheProfile)
