@@ -129,7 +129,8 @@ QCoro::Task<> AppModel::installKey(SecureString key, KeyOrigin origin)
     if (error)
         std::rethrow_exception(error);
 
-    // The backup flag, then the address: in one write of the settings file, made now.
+    // The backup flag, then the address: each change reaches the settings file as it is made,
+    // and sync() waits for what a busy lock held back.
     if (origin == KeyOrigin::created) {
         settings_.setFlag(settingsKeys::backupRequiredPrefix + keyAddress, true);
     } else {
