@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Orvanta
 
 // A link to a transaction's web page: the first 10 characters of the id, "…" and its last 6, in
-// fixed-width callout text; the whole id as help text on hover. Dogecoin transactions open in a
+// fixed-width callout text; the whole id as help text on hover. The ids come from the bridge: they
+// are shown as its texts are, without control characters. Dogecoin transactions open in a
 // public explorer, Orvanta ones on the bridge server's own page. An id that gives no valid link is
 // shown the same but opens nothing. Space, Return and Enter open it from the keyboard.
 T.AbstractButton {
@@ -18,7 +19,7 @@ T.AbstractButton {
     readonly property url url: Format.transactionUrl(txid, network, server)
     readonly property bool hasLink: String(url) !== ""
 
-    text: txid.slice(0, 10) + "\u2026" + txid.slice(-6)
+    text: Texts.shortTransactionId(txid)
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     padding: 0
@@ -29,7 +30,7 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Link
     Accessible.name: text
-    Accessible.description: txid
+    Accessible.description: Texts.transactionId(txid)
 
     // The whole id as help, made while the pointer is on the link.
     readonly property HelpTip help: helpLoader.item as HelpTip
@@ -83,7 +84,7 @@ T.AbstractButton {
         onLoaded: {
             const help = helpLoader.item as HelpTip
             help.parent = link
-            help.text = Qt.binding(() => link.txid)
+            help.text = Qt.binding(() => Texts.transactionId(link.txid))
             help.visible = true
         }
     }

@@ -320,4 +320,15 @@ QString ViewTexts::displayAmount(const QString &decimalText)
     return orvanta::displayAmount(decimalText, QLocale());
 }
 
+QString ViewTexts::shortTransactionId(const QString &txid)
+{
+    const QString plain = plainServerText(txid);
+    return plain.left(10) + QChar(0x2026) + plain.right(6);
+}
+
+QString ViewTexts::transactionId(const QString &txid)
+{
+    return plainServerText(txid);
+}
+
 } // namespace orvanta

@@ -196,6 +196,12 @@ public:
     Q_INVOKABLE static QString confirmationsLabel(double have, double need);
     // A decimal DOGE amount as the window shows it, in the default locale ("1,250.5").
     Q_INVOKABLE static QString displayAmount(const QString &decimalText);
+    // A transaction id as a link shows it: its first 10 characters, "\u2026" and its last 6.
+    // The ids come from the bridge, so they are shown as texts of the server's (no control
+    // character, nothing that turns the text around).
+    Q_INVOKABLE static QString shortTransactionId(const QString &txid);
+    // The whole id, as a text of the server's.
+    Q_INVOKABLE static QString transactionId(const QString &txid);
 };
 
 } // namespace orvanta

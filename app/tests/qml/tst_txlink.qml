@@ -76,6 +76,12 @@ Item {
                 { tag: "shorter than 16: the ends overlap", txid: "0123456789abc",
                   label: "0123456789\u2026789abc" },
                 { tag: "shorter than 6", txid: "abc", label: "abc\u2026abc" },
+                // A bridge's id is its text: what would turn the text around, or break it, is not
+                // shown.
+                { tag: "an id that turns around", txid: "\u202E" + txid + "\u202C",
+                  label: "4b2f9e0c1d\u2026f5e8d1", whole: txid },
+                { tag: "an id with controls and breaks", txid: "\u0007ab\u2067cd\r\nef\u2069",
+                  label: "abcd  ef\u2026cd  ef", whole: "abcd  ef" },
             ]
         }
 
@@ -84,13 +90,14 @@ Item {
                                                { txid: data.txid, network: "dogecoin" })
             compare(link.contentItem.text, data.label)
             compare(link.Accessible.name, data.label)
-            compare(link.Accessible.description, data.txid)
+            const whole = data.whole === undefined ? data.txid : data.whole
+            compare(link.Accessible.description, whole)
             compare(link.font.family, Theme.monoFamily)
             compare(link.font.pointSize, Theme.callout)
             verify(!link.help)
             mouseMove(link)
             verify(link.hovered)
-            compare(link.help.text, data.txid)
+            compare(link.help.text, whole)
             // The help shows after a short rest of the pointer, and goes with it.
             tryVerify(() => link.help.visible, 5000)
             mouseMove(root, root.width - 1, root.height - 1)
