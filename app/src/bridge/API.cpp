@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -230,7 +231,7 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         fullPath += QLatin1Char('/');
     url.setPath(fullPath + path, QUrl::StrictMode);
 
-    QNetworkRequest request = bridgeRequest(url, options_.timeout, options_.caCertificates);
+    QNetworkRequest request = bridgeRequest(url, options_.caCertificates);
 
     QNetworkReply *sent = nullptr;
     if (body) {
@@ -244,6 +245,14 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         sent = network_->get(request);
     }
     const QPointer<QNetworkReply> reply(sent);
+
+    // The deadline of the whole exchange. A limit on silence alone would let an answer that
+    // trickles in keep the request, and its caller, waiting for ever. The timer belongs to the
+    // reply and goes with it.
+    QTimer::singleShot(options_.timeout, sent, [sent] {
+        if (sent->isRunning())
+            sent->abort();
+    });
 
     // Take the body as it arrives and stop at the cap, so that an endless or huge answer costs
     // neither unbounded memory nor the full timeout.
@@ -289,7 +298,7 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Nothing here aborts a reply that is still wanted, so a cancelled one ran out of time.
+    // Only the deadline aborts a reply that is still wanted, so a cancelled one ran out of time.
     if (error == QNetworkReply::OperationCanceledError)
         throw APIError(0, unreachable + QStringLiteral("the request timed out"));
     if (!statusAttribute.isValid()) {
