@@ -32,6 +32,16 @@ HttpAnswer jsonError(int status, const char *message)
     return HttpAnswer::json(status, QByteArray(R"({"error":")") + message + "\"}");
 }
 
+// The start of a JSON object whose one text never ends: no length, and more of it for as long as
+// the client reads.
+HttpAnswer endlessAnswer()
+{
+    HttpAnswer a = HttpAnswer::json(200, QByteArrayLiteral(R"({"padding":")"));
+    a.framing = HttpAnswer::Framing::closeDelimited;
+    a.endlessPiece = QByteArray(64 * 1024, 'x');
+    return a;
+}
+
 } // namespace
 
 DevBridge::DevBridge(DevBridgeConfig config, QObject *parent)
@@ -166,6 +176,13 @@ void DevBridge::setDelay(std::chrono::milliseconds delay)
     delay_ = std::max(delay, 0ms);
 }
 
+void DevBridge::setEndless(bool on)
+{
+    endless_ = on;
+    emit logLine(on ? QStringLiteral("endless: every answer but the event stream never ends")
+                    : QStringLiteral("endless answers over"));
+}
+
 void DevBridge::startDogecoinSync(std::chrono::seconds duration, double from)
 {
     if (duration <= 0s || from >= 1.0) {
@@ -205,6 +222,8 @@ HttpAnswer DevBridge::answer(const HttpRequest &request)
             return jsonError(405, "method not allowed");
         return HttpAnswer::eventStream();
     }
+    if (endless_)
+        return endlessAnswer();
     const devbridge::HttpResult result = simulation_->handle(
         request.method.toStdString(), request.target.toStdString(), request.body.toStdString());
     return HttpAnswer::json(result.status, QByteArray::fromStdString(result.body));
@@ -239,6 +258,8 @@ QString DevBridge::commandHelp()
         "                          (default 60; 0 ends it at once)\n"
         "  outage on|off           answer 503 to every request\n"
         "  delay MS                wait MS milliseconds before each answer (0: none)\n"
+        "  endless on|off          answer every request but the event stream with a body\n"
+        "                          with no length that never ends\n"
         "  max-circulating DOGE    set the circulation limit; deposits over it wait for room\n"
         "  refund                  pay every held deposit back to its wallet\n"
         "  status                  heights, mempools, audit and switches\n"
@@ -319,6 +340,13 @@ QString DevBridge::command(const QString &line)
         setOutage(*on);
         return *on ? QStringLiteral("down") : QStringLiteral("up");
     }
+    if (verb == QLatin1String("endless")) {
+        const auto on = onOff(arg(1));
+        if (!on)
+            return QStringLiteral("usage: endless on|off");
+        setEndless(*on);
+        return *on ? QStringLiteral("answers never end") : QStringLiteral("answers end");
+    }
     if (verb == QLatin1String("delay")) {
         bool ok = false;
         const int ms = words.value(1).toInt(&ok);
@@ -340,7 +368,7 @@ QString DevBridge::command(const QString &line)
     if (verb == QLatin1String("status")) {
         const devbridge::Simulation &s = *simulation_;
         return QStringLiteral("dogecoin %1 (%2 waiting%3%4), orvanta %5 (%6 waiting%7)\n"
-                              "circulating %8 DOGE, locked %9 DOGE; %10%11%12")
+                              "circulating %8 DOGE, locked %9 DOGE; %10%11%12%13")
             .arg(s.dogecoin().height())
             .arg(s.dogecoin().mempoolSize())
             .arg(dogecoinStalled_ ? QStringLiteral(", stalled") : QString())
@@ -357,7 +385,8 @@ QString DevBridge::command(const QString &line)
                      : QStringLiteral("running"))
             .arg(outage_ ? QStringLiteral("; outage") : QString())
             .arg(delay_ > 0ms ? QStringLiteral("; answers wait %1 ms").arg(delay_.count())
-                              : QString());
+                              : QString())
+            .arg(endless_ ? QStringLiteral("; answers never end") : QString());
     }
     return QStringLiteral("unknown command; type help");
 }

@@ -1,8 +1,9 @@
 // The local bridge as a server: the simulation of both networks behind HTTPS on 127.0.0.1, with
 // the event stream on "api/events", block clocks, and the switches that let every banner and note
 // of the wallet be seen (a pause, a Dogecoin node that catches up, an outage, slow answers, blocks
-// that stall). The executable runs the clocks on timers; an in-process test leaves them off and
-// mines blocks by hand. Everything runs on the thread that creates it, driven by its event loop.
+// that stall, answers that never end). The executable runs the clocks on timers; an in-process test
+// leaves them off and mines blocks by hand. Everything runs on the thread that creates it, driven
+// by its event loop.
 #pragma once
 
 #include "DemoFolder.h"
@@ -63,6 +64,10 @@ public:
     bool outage() const { return outage_; }
     // Each answer waits this long before it goes out.
     void setDelay(std::chrono::milliseconds delay);
+    // Every request but the event stream's is answered with 200 and a body with no length that
+    // never ends, sent as fast as the client reads it, while on.
+    void setEndless(bool on);
+    bool endless() const { return endless_; }
     // The Dogecoin node falls behind at `from` and reaches the present after `duration`,
     // moved on by a one-second timer.
     void startDogecoinSync(std::chrono::seconds duration, double from = 0.5);
@@ -94,6 +99,7 @@ private:
     bool dogecoinStalled_ = false;
     bool orvantaStalled_ = false;
     bool outage_ = false;
+    bool endless_ = false;
     std::chrono::milliseconds delay_{0};
     double syncStep_ = 0;
     bool announcing_ = false;

@@ -85,6 +85,9 @@ int main(int argc, char **argv)
         {QStringLiteral("outage"), QStringLiteral("Start answering 503 to every request.")},
         {QStringLiteral("delay"), QStringLiteral("Wait this many milliseconds before each answer."),
          QStringLiteral("ms"), QStringLiteral("0")},
+        {QStringLiteral("endless"),
+         QStringLiteral("Start answering every request but the event stream with a body with no "
+                        "length that never ends.")},
         {QStringLiteral("stall"),
          QStringLiteral("Start with the block clock of doge, orvanta or both stopped."),
          QStringLiteral("network")},
@@ -127,6 +130,8 @@ int main(int argc, char **argv)
             seconds(parser, QStringLiteral("dogecoin-sync"))));
     if (parser.isSet(QStringLiteral("outage")))
         bridge->setOutage(true);
+    if (parser.isSet(QStringLiteral("endless")))
+        bridge->setEndless(true);
     const int delay = parser.value(QStringLiteral("delay")).toInt(&ok);
     if (!ok || delay < 0)
         stop(QStringLiteral("--delay takes a number of milliseconds"));

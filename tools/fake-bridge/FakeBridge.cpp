@@ -33,6 +33,15 @@ FakeBridge::Answer FakeBridge::Answer::eventStream()
     return a;
 }
 
+FakeBridge::Answer FakeBridge::Answer::trickle(std::chrono::milliseconds every)
+{
+    Answer a = json(200, QByteArrayLiteral(R"({"orvantaHeight":)"));
+    a.framing = Framing::closeDelimited;
+    a.endlessPiece = QByteArrayLiteral(" ");
+    a.pieceInterval = every;
+    return a;
+}
+
 FakeBridge::FakeBridge(TestIdentity identity, QObject *parent)
     : QObject(parent),
       server_(std::move(identity), [this](const Request &request, quint64 exchange) {

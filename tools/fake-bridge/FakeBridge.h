@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,10 @@ public:
         static Answer text(int status, QByteArray body, QByteArray contentType);
         static Answer held();
         static Answer eventStream();
+        // 200 with the start of a JSON object that never ends: no length, and one more byte
+        // every `every` for as long as the client stays. It never falls silent, and never
+        // completes.
+        static Answer trickle(std::chrono::milliseconds every);
     };
 
     // Chooses the answer of a request; when set, it is asked before the routes.

@@ -2,11 +2,16 @@
 
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
 // Requests larger than this are not the wallet's; the connection is closed.
 constexpr qsizetype maxRequestBytes = 1024 * 1024;
+// How much of an endless answer is queued for a connection at most, before and after encryption.
+constexpr qint64 maxEndlessQueueBytes = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -291,7 +296,10 @@ void HttpsServer::write(QSslSocket *socket, const HttpAnswer &a, const QByteArra
         break;
     case HttpAnswer::Framing::closeDelimited:
         socket->write(head + "Connection: close\r\n\r\n" + a.body);
-        socket->disconnectFromHost();
+        if (a.endlessPiece.isEmpty())
+            socket->disconnectFromHost();
+        else
+            sendWithoutEnd(socket, a.endlessPiece, a.pieceInterval);
         break;
     case HttpAnswer::Framing::truncated:
         socket->write(head + "Content-Length: " + QByteArray::number(a.body.size() + 1000) +
@@ -303,7 +311,36 @@ void HttpsServer::write(QSslSocket *socket, const HttpAnswer &a, const QByteArra
         if (!a.body.isEmpty())
             socket->write(chunk(a.body));
         streams_.append(socket);
+        if (!a.endlessPiece.isEmpty())
+            sendWithoutEnd(socket, chunk(a.endlessPiece), a.pieceInterval);
         break;
     }
     emit answered(method, target, a.status);
+}
+
+void HttpsServer::sendWithoutEnd(QSslSocket *socket, const QByteArray &piece,
+                                 std::chrono::milliseconds interval)
+{
+    // Everything here belongs to the socket and ends with it, when the client goes.
+    const auto open = [socket] { return socket->state() == QAbstractSocket::ConnectedState; };
+    if (interval > 0ms) {
+        auto *clock = new QTimer(socket);
+        connect(clock, &QTimer::timeout, socket, [socket, piece, open] {
+            if (open())
+                socket->write(piece);
+        });
+        clock->start(interval);
+        return;
+    }
+    // Topped up whenever the connection has sent some of what is queued, so that the server's
+    // memory stays flat however long the client reads.
+    const auto topUp = [socket, piece, open] {
+        while (open() &&
+               socket->bytesToWrite() + socket->encryptedBytesToWrite() < maxEndlessQueueBytes) {
+            if (socket->write(piece) != piece.size())
+                return;
+        }
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }

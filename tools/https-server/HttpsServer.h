@@ -1,8 +1,8 @@
 // HTTP/1.1 over TLS on 127.0.0.1, just enough for the wallet's bridge client: the fake bridge of
 // the tests and the local bridge of the demo both answer through it. One request at a time per
 // connection; an answer may be given at once or later, and an event stream stays open as a
-// chunked answer until it is closed. It runs on the thread that creates it, driven by that
-// thread's event loop.
+// chunked answer until it is closed, and an answer without a length may go on without end. It runs
+// on the thread that creates it, driven by that thread's event loop.
 #pragma once
 
 #include "TestAuthority.h"
@@ -16,6 +16,7 @@
 #include <QSslServer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -46,6 +47,12 @@ struct HttpAnswer {
     QByteArray contentType = QByteArrayLiteral("application/json");
     Framing framing = Framing::contentLength;
     QList<std::pair<QByteArray, QByteArray>> headers; // sent after Content-Type
+    // When not empty, with closeDelimited or stream framing: this piece follows the body again
+    // and again until the client goes (a closeDelimited answer is not closed after its body), one
+    // every `pieceInterval`, or, with an interval of 0, as fast as the client takes them (only a
+    // little is ever queued). In a stream each piece is one chunk.
+    QByteArray endlessPiece;
+    std::chrono::milliseconds pieceInterval{0};
 
     static HttpAnswer json(int status, QByteArray body);
     static HttpAnswer text(int status, QByteArray body, QByteArray contentType);
@@ -103,6 +110,8 @@ private:
     void readFrom(QSslSocket *socket);
     void write(QSslSocket *socket, const HttpAnswer &answer, const QByteArray &method,
                const QByteArray &target);
+    static void sendWithoutEnd(QSslSocket *socket, const QByteArray &piece,
+                               std::chrono::milliseconds interval);
 
     QSslServer server_;
     Handler handler_;

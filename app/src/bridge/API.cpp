@@ -4,12 +4,14 @@
 #include "bridge/ServerText.h"
 #include "common/Hex.h"
 
+#include <QByteArrayList>
 #include <QFuture>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,6 +40,11 @@ const char *APIError::what() const noexcept
 namespace {
 
 const QString unreachable = QStringLiteral("Can't reach the bridge: ");
+
+// How much of an answer Qt's network thread reads ahead of what has been taken from the reply.
+// Without a limit it reads as fast as the server sends, and an endless answer piles up in that
+// thread's buffers long after the cap has refused it.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 // Reads a list answer (an address view's history, the deposits) on a worker thread: a thousand
 // records take the GUI thread longer than a frame. Its failure comes back to the awaiting caller.
@@ -132,10 +139,44 @@ std::optional<QMap<QString, QString>> oneField(const char *key, const QString &v
     return body;
 }
 
-// What has arrived of one answer's body, kept within the size cap.
+// What has arrived of one answer's body, kept within the size cap. Held as the pieces it came in
+// and joined once complete: a buffer that grows copies itself as it goes, and would hold up to
+// twice the cap while it does.
 struct Download {
-    QByteArray data;
+    QByteArrayList pieces;
+    qint64 size = 0;
     bool tooLarge = false;
+
+    // Takes what has arrived, up to one byte past the cap, into a piece of its own size made here.
+    // Not QIODevice::read(n): it sets n bytes aside whatever has arrived (asked for the room left
+    // under the cap, a buffer of nearly the cap's size at every read), or hands over the network
+    // thread's own buffer, which, held until the answer ends, grows that thread's malloc arena.
+    void take(QNetworkReply *reply, qint64 cap)
+    {
+        const qint64 wanted = std::min(reply->bytesAvailable(), cap + 1 - size);
+        if (wanted <= 0)
+            return;
+        QByteArray piece(wanted, Qt::Uninitialized);
+        const qint64 got = reply->read(piece.data(), wanted);
+        if (got <= 0)
+            return;
+        piece.truncate(got);
+        size += got;
+        pieces.append(std::move(piece));
+    }
+
+    void drop()
+    {
+        pieces.clear();
+        size = 0;
+    }
+
+    QByteArray body()
+    {
+        QByteArray joined = pieces.size() == 1 ? pieces.takeFirst() : pieces.join();
+        drop();
+        return joined;
+    }
 };
 
 // Waits until a reply ends, or is deleted without ending, and then resumes the waiting coroutine
@@ -230,7 +271,7 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         fullPath += QLatin1Char('/');
     url.setPath(fullPath + path, QUrl::StrictMode);
 
-    QNetworkRequest request = bridgeRequest(url, options_.timeout, options_.caCertificates);
+    QNetworkRequest request = bridgeRequest(url, options_.caCertificates);
 
     QNetworkReply *sent = nullptr;
     if (body) {
@@ -244,6 +285,15 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         sent = network_->get(request);
     }
     const QPointer<QNetworkReply> reply(sent);
+    sent->setReadBufferSize(kReadBufferBytes);
+
+    // The deadline of the whole exchange. A limit on silence alone would let an answer that
+    // trickles in keep the request, and its caller, waiting for ever. The timer belongs to the
+    // reply and goes with it.
+    QTimer::singleShot(options_.timeout, sent, [sent] {
+        if (sent->isRunning())
+            sent->abort();
+    });
 
     // Take the body as it arrives and stop at the cap, so that an endless or huge answer costs
     // neither unbounded memory nor the full timeout.
@@ -253,7 +303,7 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         if (download->tooLarge)
             return;
         download->tooLarge = true;
-        download->data.clear();
+        download->drop();
         // Not from inside the reply's own signal: the reply is not built for that.
         QMetaObject::invokeMethod(sent, &QNetworkReply::abort, Qt::QueuedConnection);
     };
@@ -269,8 +319,8 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
         QObject::connect(sent, &QNetworkReply::readyRead, sent, [sent, cap, download, refuse] {
             if (download->tooLarge)
                 return;
-            download->data += sent->read(cap + 1 - download->data.size());
-            if (download->data.size() > cap)
+            download->take(sent, cap);
+            if (download->size > cap)
                 refuse();
         });
 
@@ -289,7 +339,7 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Nothing here aborts a reply that is still wanted, so a cancelled one ran out of time.
+    // Only the deadline aborts a reply that is still wanted, so a cancelled one ran out of time.
     if (error == QNetworkReply::OperationCanceledError)
         throw APIError(0, unreachable + QStringLiteral("the request timed out"));
     if (!statusAttribute.isValid()) {
@@ -304,12 +354,13 @@ QCoro::Task<QByteArray> API::request(QString path, Body body)
     if (good && error != QNetworkReply::NoError)
         throw APIError(0, unreachable + reply->errorString());
 
-    download->data += reply->read(cap + 1 - download->data.size());
-    if (download->data.size() > cap)
+    download->take(reply, cap);
+    if (download->size > cap)
         throw APIError(0, QStringLiteral("the bridge's answer is larger than %1 bytes").arg(cap));
+    QByteArray answer = download->body();
     if (!good)
-        throw APIError(status, refusalMessage(status, download->data));
-    co_return std::move(download->data);
+        throw APIError(status, refusalMessage(status, answer));
+    co_return answer;
 }
 
 QCoro::Task<BridgeInfo> API::info()

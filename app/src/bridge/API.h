@@ -52,7 +52,9 @@ public:
         // (tests trust the authority of their own server this way). Certificates are always
         // verified, host name included.
         QList<QSslCertificate> caCertificates;
-        // How long a request may stay without any progress.
+        // How long a request may take, from its start to the end of its answer's body. An
+        // answer still arriving then fails like one that never came, however steadily its bytes
+        // come.
         std::chrono::milliseconds timeout{30'000};
         // The largest answer body accepted; a larger one fails the request.
         qint64 maxAnswerBytes = 16 * 1024 * 1024;
@@ -67,8 +69,8 @@ public:
     QUrl base() const;
     // Requests that start afterwards go to the new base; those already sent are not redirected.
     void setBase(QUrl base);
-    // Requests that start afterwards wait this long without progress; those already sent keep
-    // theirs.
+    // Requests that start afterwards may take this long (as Options::timeout); those already sent
+    // keep theirs.
     void setTimeout(std::chrono::milliseconds timeout);
     // Requests that start afterwards trust these authorities (as Options::caCertificates); those
     // already sent keep theirs.

@@ -4,11 +4,9 @@
 
 namespace orvanta {
 
-QNetworkRequest bridgeRequest(const QUrl &url, std::chrono::milliseconds timeout,
-                              const QList<QSslCertificate> &authorities)
+QNetworkRequest bridgeRequest(const QUrl &url, const QList<QSslCertificate> &authorities)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (!authorities.isEmpty()) {

@@ -1,4 +1,6 @@
-// What every request to the bridge has in common, the API's and the event stream's.
+// What every request to the bridge has in common, the API's and the event stream's. How long a
+// request may take is each one's own rule: an API request has a deadline for the whole exchange,
+// the event stream a limit on its silence.
 #pragma once
 
 #include <QList>
@@ -6,14 +8,11 @@
 #include <QSslCertificate>
 #include <QUrl>
 
-#include <chrono>
-
 namespace orvanta {
 
-// A request for `url` that keeps no state between requests (no cookies are sent or stored), ends
-// after `timeout` without a byte, and trusts `authorities` for the server's certificate when there
-// are any (the system's trust store otherwise).
-QNetworkRequest bridgeRequest(const QUrl &url, std::chrono::milliseconds timeout,
-                              const QList<QSslCertificate> &authorities);
+// A request for `url` that keeps no state between requests (no cookies are sent or stored) and
+// trusts `authorities` for the server's certificate when there are any (the system's trust store
+// otherwise).
+QNetworkRequest bridgeRequest(const QUrl &url, const QList<QSslCertificate> &authorities);
 
 } // namespace orvanta

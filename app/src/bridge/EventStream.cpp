@@ -116,7 +116,10 @@ QCoro::Task<bool> EventStream::open(QUrl url)
     const auto connection = std::make_shared<Connection>();
     connection_ = connection;
 
-    QNetworkRequest request = bridgeRequest(url, options_.silence, options_.caCertificates);
+    // Long-lived by design, the stream has no deadline: only a silence ends it, whether it comes
+    // before the answer's head or between two of its bytes.
+    QNetworkRequest request = bridgeRequest(url, options_.caCertificates);
+    request.setTransferTimeout(static_cast<int>(options_.silence.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
 

@@ -70,9 +70,10 @@ Outcome outcomeOfError(const std::exception_ptr &error)
 }
 
 template <typename T>
-Outcome outcomeOf(QCoro::Task<T> task, const std::function<QString(const T &)> &describe)
+Outcome outcomeOf(QCoro::Task<T> task, const std::function<QString(const T &)> &describe,
+                  std::chrono::milliseconds limit = 60s)
 {
-    auto [value, error] = settle(std::move(task));
+    auto [value, error] = settle(std::move(task), limit);
     if (error)
         return outcomeOfError(error);
     return {Outcome::value, describe(*value)};
@@ -90,9 +91,10 @@ Outcome infoOutcome(API &api)
     return outcomeOf<BridgeInfo>(api.info(), [](const BridgeInfo &i) { return i.dogecoinNetwork; });
 }
 
-Outcome textOutcome(QCoro::Task<QString> task)
+Outcome textOutcome(QCoro::Task<QString> task, std::chrono::milliseconds limit = 60s)
 {
-    return outcomeOf<QString>(std::move(task), [](const QString &s) { return s; });
+    return outcomeOf<QString>(
+        std::move(task), [](const QString &s) { return s; }, limit);
 }
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -438,6 +440,46 @@ TEST_F(BridgeClient, TheTimeoutEndsAWaitingRequest)
     EXPECT_EQ(outcome.kind, Outcome::apiError);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.text, "Can't reach the bridge: the request timed out");
+}
+
+// An answer that keeps coming, a byte at a time and never silent for long, still ends at the
+// request's deadline, like an answer that never came; the client keeps nothing of it, so the next
+// request is answered. The deadline is shortened once the connection is up.
+TEST_F(BridgeClient, AnAnswerThatTricklesForEverRunsOutOfTime)
+{
+    const struct {
+        const char *name;
+        QByteArray method;
+        QByteArray target;
+        std::function<Outcome(API &)> call;
+    } cases[] = {
+        {"a GET", "GET", "/api/status",
+         [](API &a) {
+             return outcomeOf<BridgeStatus>(
+                 a.status(), [](const BridgeStatus &) { return QString(); }, 20s);
+         }},
+        {"a POST", "POST", "/api/tx",
+         [](API &a) { return textOutcome(a.broadcast("0100ab", Network::orvanta), 20s); }},
+    };
+    bridge.route("GET", "/api/info", Answer::json(200, infoAnswer));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        api.setTimeout(5s);
+        ASSERT_EQ(infoOutcome(api).kind, Outcome::value);
+        // A byte every 50 ms: far more often than the deadline.
+        bridge.route(c.method, c.target, Answer::trickle(50ms));
+        api.setTimeout(500ms);
+        const Outcome outcome = c.call(api);
+        EXPECT_EQ(outcome.kind, Outcome::apiError);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.text, "Can't reach the bridge: the request timed out");
+    }
+    api.setTimeout(5s);
+    bridge.route("GET", "/api/status", Answer::json(200, statusAnswer));
+    const Outcome next = outcomeOf<BridgeStatus>(
+        api.status(), [](const BridgeStatus &s) { return QString::number(s.orvantaHeight); });
+    EXPECT_EQ(next.kind, Outcome::value) << next.text.toStdString();
+    EXPECT_EQ(next.text, "7");
 }
 
 TEST_F(BridgeClient, CertificatesThatMustBeRejected)

@@ -151,3 +151,43 @@ TEST_F(Stream, ASilentStreamFails)
     // The connection was ended, not left open.
     EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.streamCount() == 0; }, 60'000));
 }
+
+// Only silence ends the stream, however long it lasts: one that the bridge keeps alive, a comment
+// line every 100 ms, stays open well past its silence (a deadline for the whole request, as the
+// API's requests have, would have ended it by then). The silence is shortened once the connection
+// is up, as above.
+TEST_F(Stream, AStreamKeptAliveOutlastsItsSilence)
+{
+    EventStream stream(options());
+    bridge.route("GET", "/api/events", Answer::json(200, "data: warm\n"));
+    auto [warm, warmError] = settle(stream.open(EventStream::urlFor(bridge.url())));
+    ASSERT_TRUE(warm && *warm);
+    while (true) {
+        auto [line, failed] = settle(stream.nextLine());
+        ASSERT_FALSE(failed);
+        ASSERT_TRUE(line);
+        if (!*line)
+            break;
+    }
+
+    Answer kept = Answer::eventStream();
+    kept.endlessPiece = ": keep-alive\n";
+    kept.pieceInterval = 100ms;
+    bridge.route("GET", "/api/events", kept);
+    constexpr auto silence = 3s;
+    stream.setSilence(silence);
+    auto [opened, error] = settle(stream.open(EventStream::urlFor(bridge.url())));
+    ASSERT_TRUE(opened && *opened);
+    // Each line comes at least 95 ms after the one before (a timer may fire up to 5 % early), so
+    // the last of these comes one and a half times the silence after the stream opened.
+    constexpr int lines = int(silence * 3 / 2 / 95ms) + 1;
+    for (int i = 0; i < lines; ++i) {
+        auto [line, failed] = settle(stream.nextLine());
+        ASSERT_FALSE(failed);
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(*line) << "the stream ended after " << i << " lines";
+        EXPECT_EQ(**line, ": keep-alive");
+    }
+    EXPECT_EQ(bridge.streamCount(), 1);
+    bridge.closeStreams();
+}

@@ -179,6 +179,32 @@ TEST_F(Refresh, ASilentStreamIsOpenedAgain)
     EXPECT_TRUE(waitFor([&] { return state.count("GET", "api/events") >= opened + 2; }));
 }
 
+// A status answer that trickles in without end fails at the request's deadline (shortened once
+// the connection is up) like an unreachable bridge, instead of keeping the refresh, and the
+// window, waiting; the next poll asks again, and an honest answer clears the connection line.
+TEST_F(Refresh, AStatusThatNeverEndsFailsAndTheNextPollTriesAgain)
+{
+    pollInterval = 100ms;
+    state.override("GET", "api/events", Answer::json(503, "{}"));
+    AppModel &model = makeModel();
+    ASSERT_TRUE(waitFor([&] { return model.status() && !model.refreshing(); }));
+    auto *api = model.findChild<API *>();
+    ASSERT_TRUE(api);
+
+    state.override("GET", "api/status", Answer::trickle(50ms));
+    api->setTimeout(500ms);
+    EXPECT_TRUE(waitFor([&] {
+        return model.connectionError() == QString("Can't reach the bridge: the request timed out");
+    }));
+
+    api->setTimeout(apiTimeout);
+    state.removeOverride("GET", "api/status");
+    const int statuses = state.count("GET", "api/status");
+    EXPECT_TRUE(waitFor([&] { return !model.connectionError(); }));
+    EXPECT_GT(state.count("GET", "api/status"), statuses);
+    EXPECT_FALSE(model.streaming());
+}
+
 TEST_F(Refresh, WithoutAWalletARefreshEndsAfterTheStatus)
 {
     AppModel &model = makeModel();

@@ -1,6 +1,9 @@
 // The local bridge as the wallet meets it: HTTPS on 127.0.0.1 with a certificate from its own
-// authority, the event stream, the request log, the demo folder and the typed commands.
+// authority, the event stream, the request log, the demo folder, the typed commands, and the
+// endless answers as the wallet's own client meets them.
 #include "DevBridge.h"
+#include "bridge/API.h"
+#include "support/AwaitTask.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,6 +184,59 @@ TEST(DevBridgeServer, CommandsWorkTheSwitches)
          {"mine", "mine moon", "stall doge", "outage maybe", "delay -1", "max-circulating x"})
         EXPECT_TRUE(bridge.command(QLatin1String(bad)).startsWith(QLatin1String("usage"))) << bad;
     EXPECT_TRUE(bridge.command(QStringLiteral("fly")).startsWith(QLatin1String("unknown command")));
+}
+
+// The endless switch, as the wallet meets it: every answer but the event stream's goes on
+// without end, and the wallet's client gives up at its size cap with the cap's own error.
+TEST(DevBridgeServer, EndlessAnswersEndAtTheWalletsSizeCap)
+{
+    DevBridge bridge;
+    QStringList log;
+    QObject::connect(&bridge, &DevBridge::logLine, [&](const QString &line) { log << line; });
+    ASSERT_TRUE(bridge.listen()) << bridge.errorString().toStdString();
+    orvanta::API::Options options;
+    options.caCertificates = {bridge.caCertificate()};
+    options.maxAnswerBytes = 1024 * 1024;
+    orvanta::API api(bridge.url(), options);
+
+    EXPECT_EQ(bridge.command(QStringLiteral("endless on")), QStringLiteral("answers never end"));
+    EXPECT_TRUE(bridge.endless());
+    EXPECT_TRUE(bridge.command(QStringLiteral("status")).contains(QLatin1String("never end")));
+    auto [status, statusError] = orvanta::test::settle(api.status());
+    auto [view, viewError] =
+        orvanta::test::settle(api.addressView(QLatin1String(alice), orvanta::Network::orvanta));
+    for (const std::exception_ptr &error : {statusError, viewError}) {
+        ASSERT_TRUE(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const orvanta::APIError &e) {
+            EXPECT_EQ(e.status, 0);
+            EXPECT_EQ(e.message,
+                      QStringLiteral("the bridge's answer is larger than 1048576 bytes"));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("GET /api/status 200")));
+
+    // The event stream is still a stream of lines.
+    Client client(bridge, bridge.caCertificate());
+    std::unique_ptr<QNetworkReply> stream(client.open(QStringLiteral("/api/events")));
+    QByteArray received;
+    QObject::connect(stream.get(), &QNetworkReply::readyRead,
+                     [&] { received += stream->readAll(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); },
+                                10'000));
+    bridge.mineOrvantaBlock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.startsWith("data: {"); }, 10'000))
+        << received.left(100).toStdString();
+
+    bridge.command(QStringLiteral("endless off"));
+    auto [answered, failed] = orvanta::test::settle(api.status());
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(answered);
+    for (const char *bad : {"endless", "endless maybe"})
+        EXPECT_TRUE(bridge.command(QLatin1String(bad)).startsWith(QLatin1String("usage"))) << bad;
 }
 
 } // namespace
