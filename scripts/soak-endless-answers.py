@@ -30,6 +30,8 @@ import subprocess
 import sys
 import time
 
+from wallet_settings import set_server
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "default"
 WORK = BUILD / "soak-endless"
@@ -75,17 +77,6 @@ def stop(process):
         process.wait()
     except ProcessLookupError:
         pass
-
-
-def set_server(settings, url):
-    """The server setting in the profile's QSettings INI file, the rest left as it is."""
-    settings.parent.mkdir(parents=True, exist_ok=True)
-    lines = settings.read_text().splitlines() if settings.exists() else []
-    lines = [line for line in lines if not line.startswith("server=")]
-    if "[General]" not in lines:
-        lines = ["[General]", ""] + lines
-    lines.insert(lines.index("[General]") + 1, "server=" + url)
-    settings.write_text("\n".join(lines) + "\n")
 
 
 def rss_mb(pid):

@@ -27,6 +27,22 @@ protected:
     // A silence that only a stream meant to be silent reaches.
     EventStream::Options options() const { return {{authority.certificate()}, 60s}; }
 
+    // Sets up the stream's connection with a first answer that ends, read to its end, so that a
+    // silence shortened afterwards does not count the time taken to connect.
+    void warmUp(EventStream &stream)
+    {
+        bridge.route("GET", "/api/events", Answer::json(200, "data: warm\n"));
+        auto [warm, warmError] = settle(stream.open(EventStream::urlFor(bridge.url())));
+        ASSERT_TRUE(warm && *warm);
+        while (true) {
+            auto [line, failed] = settle(stream.nextLine());
+            ASSERT_FALSE(failed);
+            ASSERT_TRUE(line);
+            if (!*line)
+                break;
+        }
+    }
+
     TestAuthority authority;
     FakeBridge bridge{authority.issue()};
 };
@@ -129,16 +145,7 @@ TEST_F(Stream, AWaitingCallerEndsWhenTheStreamIsClosedOrGoes)
 TEST_F(Stream, ASilentStreamFails)
 {
     EventStream stream(options());
-    bridge.route("GET", "/api/events", Answer::json(200, "data: warm\n"));
-    auto [warm, warmError] = settle(stream.open(EventStream::urlFor(bridge.url())));
-    ASSERT_TRUE(warm && *warm);
-    while (true) {
-        auto [line, failed] = settle(stream.nextLine());
-        ASSERT_FALSE(failed);
-        ASSERT_TRUE(line);
-        if (!*line)
-            break;
-    }
+    ASSERT_NO_FATAL_FAILURE(warmUp(stream));
 
     bridge.route("GET", "/api/events", Answer::eventStream());
     stream.setSilence(1s);
@@ -159,16 +166,7 @@ TEST_F(Stream, ASilentStreamFails)
 TEST_F(Stream, AStreamKeptAliveOutlastsItsSilence)
 {
     EventStream stream(options());
-    bridge.route("GET", "/api/events", Answer::json(200, "data: warm\n"));
-    auto [warm, warmError] = settle(stream.open(EventStream::urlFor(bridge.url())));
-    ASSERT_TRUE(warm && *warm);
-    while (true) {
-        auto [line, failed] = settle(stream.nextLine());
-        ASSERT_FALSE(failed);
-        ASSERT_TRUE(line);
-        if (!*line)
-            break;
-    }
+    ASSERT_NO_FATAL_FAILURE(warmUp(stream));
 
     Answer kept = Answer::eventStream();
     kept.endlessPiece = ": keep-alive\n";

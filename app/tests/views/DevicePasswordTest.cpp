@@ -39,6 +39,19 @@ protected:
         ViewFixture::TearDown();
     }
 
+    // The whole window over a model whose vault asks through the window's dialog.
+    void showPromptedWindow()
+    {
+        AppModel::Environment environment = this->environment();
+        environment.secureElement = std::make_shared<SoftwareSecureElement>(
+            tmp.path() / "device", prompt, vaulttest::kTestCost);
+        model = std::make_unique<AppModel>(std::move(environment));
+        model->startNetwork();
+        window = std::make_unique<ViewWindow>(
+            kWindow, model.get(),
+            QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});
+    }
+
     // The wallet of kKeyA, imported before (with the scripted person), and its backup key; then
     // the whole window over a model whose vault asks through the window's dialog.
     QString showWallet()
@@ -49,14 +62,7 @@ protected:
         const QString wif = setup.pendingBackup() ? setup.pendingBackup()->qmlWif() : QString();
         destroyModel(setup);
 
-        AppModel::Environment environment = this->environment();
-        environment.secureElement = std::make_shared<SoftwareSecureElement>(
-            tmp.path() / "device", prompt, vaulttest::kTestCost);
-        model = std::make_unique<AppModel>(std::move(environment));
-        model->startNetwork();
-        window = std::make_unique<ViewWindow>(
-            kWindow, model.get(),
-            QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});
+        showPromptedWindow();
         window->click(window->find(QAccessible::ListItem, "Settings"));
         return wif;
     }
@@ -198,14 +204,7 @@ TEST_F(DevicePassword, AnUnfinishedWalletComesBackFromItsBackupKeyOnTheWelcomeSc
     const auto keyBefore = vaulttest::readBytes(vaultDir() / VaultStore::kWalletKey);
     presetSetting("server", bridge.url().toString());
 
-    AppModel::Environment environment = this->environment();
-    environment.secureElement = std::make_shared<SoftwareSecureElement>(
-        tmp.path() / "device", prompt, vaulttest::kTestCost);
-    model = std::make_unique<AppModel>(std::move(environment));
-    model->startNetwork();
-    window = std::make_unique<ViewWindow>(
-        kWindow, model.get(),
-        QVariantMap{{"presencePrompt", QVariant::fromValue<QObject *>(prompt.get())}});
+    showPromptedWindow();
     const QString notice =
         QStringLiteral("This computer holds a wallet key whose setup didn't finish.");
     ASSERT_TRUE(window->waitForText(notice)) << window->describe();

@@ -40,6 +40,24 @@ public:
         return network_.get(request);
     }
 
+    // The event stream, opened, and what it has sent so far; returned once the bridge has logged
+    // the request, so that what it announces from then on reaches it (none when it never does).
+    struct Stream {
+        std::unique_ptr<QNetworkReply> reply;
+        QByteArray received;
+    };
+    std::unique_ptr<Stream> openStream(const QStringList &log)
+    {
+        auto stream = std::make_unique<Stream>();
+        stream->reply.reset(open(QStringLiteral("/api/events")));
+        QObject::connect(stream->reply.get(), &QNetworkReply::readyRead,
+                         [s = stream.get()] { s->received += s->reply->readAll(); });
+        if (!QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); },
+                             10'000))
+            return nullptr;
+        return stream;
+    }
+
     struct Answer {
         int status = 0;
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
@@ -88,23 +106,20 @@ TEST(DevBridgeServer, ServesTheApiAndAnnouncesBlocksOnTheEventStream)
     EXPECT_TRUE(
         log.contains(QStringLiteral("GET /api/doge/address/%1 404").arg(QLatin1String(alice))));
 
-    std::unique_ptr<QNetworkReply> stream(client.open(QStringLiteral("/api/events")));
-    QByteArray received;
-    QObject::connect(stream.get(), &QNetworkReply::readyRead,
-                     [&] { received += stream->readAll(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); },
-                                10'000));
+    const auto stream = client.openStream(log);
+    ASSERT_TRUE(stream) << "the bridge logged no event stream";
+    const QByteArray &received = stream->received;
     bridge.mineOrvantaBlock();
     const QByteArray expected =
         "data: {\"dogecoinHeight\":" + QByteArray::number(bridge.simulation().dogecoin().height()) +
         ",\"orvantaHeight\":" + QByteArray::number(height + 1) + "}\n";
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(expected); }, 10'000))
         << received.toStdString();
-    EXPECT_EQ(stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(stream->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 
     // An outage ends the stream and refuses every request until it is over.
     bridge.setOutage(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isFinished(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->reply->isFinished(); }, 10'000));
     const Client::Answer down = client.get(QStringLiteral("/api/status"));
     EXPECT_EQ(down.status, 503);
     EXPECT_TRUE(down.body.contains("error"));
@@ -221,12 +236,9 @@ TEST(DevBridgeServer, EndlessAnswersEndAtTheWalletsSizeCap)
 
     // The event stream is still a stream of lines.
     Client client(bridge, bridge.caCertificate());
-    std::unique_ptr<QNetworkReply> stream(client.open(QStringLiteral("/api/events")));
-    QByteArray received;
-    QObject::connect(stream.get(), &QNetworkReply::readyRead,
-                     [&] { received += stream->readAll(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("GET /api/events 200")); },
-                                10'000));
+    const auto stream = client.openStream(log);
+    ASSERT_TRUE(stream) << "the bridge logged no event stream";
+    const QByteArray &received = stream->received;
     bridge.mineOrvantaBlock();
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.startsWith("data: {"); }, 10'000))
         << received.left(100).toStdString();
