@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -183,6 +184,36 @@ SettingsStore::SettingsStore(const QString &filePath) : filePath_(filePath)
         return;
     }
     ensurePrivateFolder();
+    removeLeftovers();
+}
+
+QString SettingsStore::temporaryPrefix() const
+{
+    const QFileInfo file(filePath_);
+    return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".tmp-");
+}
+
+void SettingsStore::removeLeftovers() const
+{
+    // Only under the lock: a write of another program that has made its new version and not yet
+    // put it in place holds the lock all that time.
+    QLockFile lock(filePath_ + QStringLiteral(".lock"));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lock.fileName()).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return;
+    if (!lock.tryLock(0))
+        return;
+    const QRegularExpression leftover(
+        QStringLiteral("^%1[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|\\.lock)?$")
+            .arg(QRegularExpression::escape(QFileInfo(temporaryPrefix()).fileName())));
+    const QDir folder = QFileInfo(filePath_).absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
 }
 
 SettingsStore::~SettingsStore()
@@ -395,7 +426,7 @@ bool SettingsStore::replaceFile(const QVariantMap &content, const std::optional<
     const QByteArray target = QFile::encodeName(filePath_);
     // The new version: a private file beside the settings file (mode 0600, whatever the umask),
     // which QSettings fills with its own format.
-    QByteArray next = target + ".XXXXXX";
+    QByteArray next = QFile::encodeName(temporaryPrefix()) + "XXXXXX";
     const int fd = ::mkostemp(next.data(), O_CLOEXEC);
     if (fd < 0) {
         *why = QStringLiteral("no new file can be made beside it (%1)").arg(systemError(errno));

@@ -17,7 +17,8 @@
 // change or sync() tries again, and a write that succeeds clears the problem. What is unsaved
 // when the store goes is written then, waiting for the lock at most kLockWait.
 //
-// Reading. The file is read when the store is made, and again when it changed on disk since the
+// Reading. When the store is made it removes what cut-off writes left beside the file. The file
+// is read when the store is made, and again when it changed on disk since the
 // store last read or wrote it (another program's write), its unsaved changes staying on top.
 //
 // The file holds the wallet's address and payment history, so it is private: its folder is kept
@@ -117,6 +118,13 @@ private:
     QString lockHeld() const;
     // Creates the file's folder with mode 0700, or narrows an existing one of ours to it.
     void ensurePrivateFolder() const;
+    // Where a new version of the file is written before it takes the file's place: this, then
+    // six random letters and digits (".settings.conf.tmp-XXXXXX", beside the file).
+    QString temporaryPrefix() const;
+    // Removes what writes that were cut off (the program killed, the power lost) left beside the
+    // file: a new version not yet in its place, the temporary file that filled it (its name and
+    // six more characters) and its lock (its name and ".lock"). Nothing else is touched.
+    void removeLeftovers() const;
 
     QString filePath_;
     // Why the file is not used at all; the values then live in changed_ alone.

@@ -282,6 +282,38 @@ TEST_F(Settings, AMissingFileIsNoProblem)
     EXPECT_FALSE(store.text("address"));
 }
 
+// What writes that were cut off left beside the file goes when the store is made; nothing else
+// does, a file whose name only looks alike included.
+TEST_F(Settings, AStartRemovesWhatCutOffWritesLeft)
+{
+    const QString folder = dir.path() + "/config";
+    {
+        SettingsStore first(file());
+        first.setText("address", "DAddress1");
+        ASSERT_TRUE(first.sync());
+    }
+    const QStringList leftovers = {".settings.conf.tmp-a1B2c3", ".settings.conf.tmp-a1B2c3.Zz9Yy8",
+                                   ".settings.conf.tmp-a1B2c3.lock"};
+    const QStringList kept = {"settings.conf.backup",     "settings.conf.a1B2c3",
+                              ".settings.conf.tmp-a1B2c", ".settings.conf.tmp-a1B2c3.old",
+                              ".other.conf.tmp-a1B2c3",   "notes.txt"};
+    for (const QString &name : leftovers + kept) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    // A folder of that form is not a file that a write left.
+    ASSERT_TRUE(QDir(folder).mkdir(".settings.conf.tmp-d4E5f6"));
+
+    SettingsStore store(file());
+    EXPECT_EQ(store.text("address"), "DAddress1");
+    QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected = kept + QStringList{".settings.conf.tmp-d4E5f6", "settings.conf"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
 TEST_F(Settings, ANewFileIsPrivateFromItsFirstWrite)
 {
     // Whether a change writes it (when it likes) or an explicit sync does, and whatever the umask.
