@@ -9,6 +9,7 @@
 #include "vault/UserPresence.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -63,7 +64,13 @@ int main(int argc, char **argv)
     auto model = std::make_unique<AppModel>();
     QTimer::singleShot(0, model.get(), [&model] { makeWallet(*model); });
     const int status = app.exec();
+    // The refresh that the new key began ends from the event loop once the model is gone, as the
+    // program's does, releasing what it held.
+    const std::weak_ptr<const void> tasks = model->tasksToken();
     model.reset();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!tasks.expired() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     SecureElement::install(nullptr);
     return status;
 }

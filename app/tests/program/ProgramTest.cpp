@@ -393,8 +393,10 @@ QString makeWallet(const Profile &profile)
     maker.process().closeWriteChannel();
     const auto address =
         maker.waitForLine(QStringLiteral("^(D[1-9A-HJ-NP-Za-km-z]{25,34})$"), kPatience);
-    return address && maker.waitForExit(kPatience) && maker.exitedWith(0) ? address->captured(1)
-                                                                          : QString();
+    if (address && maker.waitForExit(kPatience) && maker.exitedWith(0))
+        return address->captured(1);
+    ADD_FAILURE() << "no wallet was made: " << maker.output().toStdString();
+    return QString();
 }
 
 } // namespace

@@ -92,7 +92,8 @@ public:
             group_ = pid_t(process_.processId());
     }
 
-    // The first line matching `pattern` from line `from` on, waiting up to `timeout` for it.
+    // The first line matching `pattern` from line `from` on, waiting up to `timeout` for it, or
+    // until the process has ended without printing it.
     std::optional<QRegularExpressionMatch>
     waitForLine(const QString &pattern, std::chrono::milliseconds timeout, qsizetype from = 0)
     {
@@ -100,6 +101,9 @@ public:
         std::optional<QRegularExpressionMatch> found;
         [[maybe_unused]] const bool seen = QTest::qWaitFor(
             [&] {
+                const bool ended = process_.state() == QProcess::NotRunning;
+                if (ended)
+                    read();
                 for (qsizetype i = from; i < lines_.size(); ++i) {
                     const QRegularExpressionMatch match = expression.match(lines_[i]);
                     if (match.hasMatch()) {
@@ -107,7 +111,7 @@ public:
                         return true;
                     }
                 }
-                return false;
+                return ended;
             },
             int(timeout.count()));
         return found;
