@@ -26,6 +26,17 @@ constexpr int hexDigitValue(char c) noexcept
     return -1;
 }
 
+// Whether `text` is made only of lower-case hexadecimal digits, as the writers below write them
+// (the empty text is).
+constexpr bool isLowerHex(std::string_view text) noexcept
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 // Appends each byte as two lower-case digits.
 template <typename Text>
 void appendHex(Text &out, std::span<const std::uint8_t> bytes)

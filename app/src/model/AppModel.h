@@ -458,9 +458,15 @@ private:
     // The key after the user's presence, of the address shown; off the GUI thread.
     QCoro::Task<SecureString> unlock(QString reason);
     QCoro::Task<QVariant> removeWalletTask();
-    // Runs the vault's blocking `job` on the vault's thread and awaits it; its exception comes
-    // back here.
-    QCoro::Task<> vaultJob(std::function<void()> job);
+    // Whether a vault job may change which wallet files there are (hasWalletFile,
+    // unfinishedWallet).
+    enum class VaultWrites { nothing, walletFiles };
+    // Runs the vault's blocking `job` on the vault's thread and awaits it. Once it has ended, the
+    // model gone is raised first; then, for a job that writes wallet files, walletFilesChanged is
+    // emitted whatever its outcome; then the job's exception comes back here.
+    QCoro::Task<> vaultJob(std::function<void()> job, VaultWrites writes = VaultWrites::nothing);
+    // The wallet key from the vault, asking the user with `reason` (a vault job).
+    QCoro::Task<SecureString> loadKey(QString reason);
     QCoro::Task<QVariant> forgetDeviceKeyTask();
     QCoro::Task<QVariant> openUnfinishedWalletTask();
 

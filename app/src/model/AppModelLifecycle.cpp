@@ -41,8 +41,9 @@ SecureString secureText(const QString &text)
 
 // (No lambda with captures is made inside a co_await expression in the model: GCC 12 destroys such
 // a temporary twice.)
-QCoro::Task<> AppModel::vaultJob(std::function<void()> job)
+QCoro::Task<> AppModel::vaultJob(std::function<void()> job, VaultWrites writes)
 {
+    const std::shared_ptr<ModelLife> life = life_;
     QFuture<std::exception_ptr> done =
         QtConcurrent::run(&vaultThread_, [job = std::move(job)]() -> std::exception_ptr {
             try {
@@ -53,8 +54,23 @@ QCoro::Task<> AppModel::vaultJob(std::function<void()> job)
             }
         });
     const std::exception_ptr error = co_await done;
+    if (life->ended())
+        throwModelGone();
+    // Whether the job wrote them or failed part way.
+    if (writes == VaultWrites::walletFiles)
+        emit walletFilesChanged();
     if (error)
         std::rethrow_exception(error);
+}
+
+QCoro::Task<SecureString> AppModel::loadKey(QString reason)
+{
+    const auto key = std::make_shared<SecureString>();
+    std::function<void()> load = [vault = vault_, reason = reason.toStdString(), key] {
+        *key = vault.load(reason);
+    };
+    co_await vaultJob(std::move(load));
+    co_return std::move(*key);
 }
 
 bool AppModel::hasWalletFile() const
@@ -106,7 +122,6 @@ QCoro::Task<QVariant> AppModel::createWalletTask()
 
 QCoro::Task<> AppModel::installKey(SecureString key, KeyOrigin origin)
 {
-    const std::shared_ptr<ModelLife> life = life_;
     // A wallet that the model shows is a second wallet, refused. A wallet file without an address
     // is an unfinished wallet, set aside by the save once the new key is made.
     const bool unfinished = unfinishedWallet();
@@ -117,17 +132,7 @@ QCoro::Task<> AppModel::installKey(SecureString key, KeyOrigin origin)
         unfinished ? VaultStore::ExistingKey::setAside : VaultStore::ExistingKey::refuse;
     forgetStoredAddress();
     std::function<void()> save = [vault = vault_, key, existing] { vault.save(key, existing); };
-    std::exception_ptr error;
-    try {
-        co_await vaultJob(std::move(save));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (life->ended())
-        throwModelGone();
-    emit walletFilesChanged();
-    if (error)
-        std::rethrow_exception(error);
+    co_await vaultJob(std::move(save), VaultWrites::walletFiles);
 
     // The backup flag, then the address: each change reaches the settings file as it is made,
     // and sync() waits for what a busy lock held back.
@@ -218,33 +223,19 @@ QCoro::Task<QVariant> AppModel::unlockKeyTask(QString reason)
 
 QCoro::Task<SecureString> AppModel::unlock(QString reason)
 {
-    const std::shared_ptr<ModelLife> life = life_;
-    const auto key = std::make_shared<SecureString>();
-    std::exception_ptr error;
+    SecureString key;
     try {
-        std::function<void()> load = [vault = vault_, reason = reason.toStdString(), key] {
-            *key = vault.load(reason);
-        };
-        co_await vaultJob(std::move(load));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (life->ended())
-        throwModelGone();
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const VaultFailure &failure) {
-            if (isLasting(failure.kind()))
-                setVaultProblem(failure.kind());
-            throw;
-        }
+        key = co_await loadKey(std::move(reason));
+    } catch (const VaultFailure &failure) {
+        if (isLasting(failure.kind()))
+            setVaultProblem(failure.kind());
+        throw;
     }
 
-    const QString keyAddress = CoreClient::keyInfo(*key);
+    const QString keyAddress = CoreClient::keyInfo(key);
     if (address_ && *address_ == keyAddress) {
         setVaultProblem(std::nullopt);
-        co_return std::move(*key);
+        co_return key;
     }
     // The key belongs to another address: show that one from now on, and refuse.
     settings_.setText(settingsKeys::address, keyAddress);
@@ -297,7 +288,6 @@ ModelCall AppModel::restore(const QString &text)
 
 QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
 {
-    const std::shared_ptr<ModelLife> life = life_;
     const SecureString key = CoreClient::parseKey(text);
     const QString keyAddress = CoreClient::keyInfo(key);
     if (address_ && *address_ != keyAddress)
@@ -307,17 +297,7 @@ QCoro::Task<QVariant> AppModel::restoreTask(SecureString text)
     std::function<void()> replace = [vault = vault_, key] {
         vault.restore(key, "finish restoring your wallet");
     };
-    std::exception_ptr error;
-    try {
-        co_await vaultJob(std::move(replace));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (life->ended())
-        throwModelGone();
-    emit walletFilesChanged();
-    if (error)
-        std::rethrow_exception(error);
+    co_await vaultJob(std::move(replace), VaultWrites::walletFiles);
     settings_.setText(settingsKeys::address, keyAddress);
     changeAddress(keyAddress);
     setVaultProblem(std::nullopt);
@@ -334,13 +314,10 @@ ModelCall AppModel::forgetDeviceKey()
 
 QCoro::Task<QVariant> AppModel::forgetDeviceKeyTask()
 {
-    const std::shared_ptr<ModelLife> life = life_;
     // After whatever vault job runs (the request that was cancelled for this): the wallet's own
     // files are not touched, only a restore replaces them.
     std::function<void()> forget = [element = vault_.element()] { element->forgetDeviceKey(); };
     co_await vaultJob(std::move(forget));
-    if (life->ended())
-        throwModelGone();
     if (address_ && hasWalletFile())
         setVaultProblem(VaultFailure::invalidated);
     emit restoreRequested();
@@ -354,22 +331,15 @@ ModelCall AppModel::openUnfinishedWallet()
 
 QCoro::Task<QVariant> AppModel::openUnfinishedWalletTask()
 {
-    const std::shared_ptr<ModelLife> life = life_;
     if (address_)
         co_return QVariant();
-    const auto key = std::make_shared<SecureString>();
-    std::function<void()> load = [vault = vault_, key] {
-        *key = vault.load("open the wallet on this computer");
-    };
     // A failure is the unlock's own: the user can try again, or create or import instead.
-    co_await vaultJob(std::move(load));
-    if (life->ended())
-        throwModelGone();
+    const SecureString key = co_await loadKey(QStringLiteral("open the wallet on this computer"));
     // Finished some other way meanwhile.
     if (address_)
         co_return QVariant();
 
-    const QString keyAddress = CoreClient::keyInfo(*key);
+    const QString keyAddress = CoreClient::keyInfo(key);
     if (!settings_.flag(settingsKeys::backupConfirmedPrefix + keyAddress).value_or(false))
         settings_.setFlag(settingsKeys::backupRequiredPrefix + keyAddress, true);
     settings_.setText(settingsKeys::address, keyAddress);

@@ -64,8 +64,7 @@ bool isStagingLeftover(std::string_view name)
     const auto isStaging = [](std::string_view staging) {
         return staging.size() == kStagingPrefix.size() + 2 * kStagingBytes &&
                staging.starts_with(kStagingPrefix) &&
-               std::all_of(staging.begin() + kStagingPrefix.size(), staging.end(),
-                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+               isLowerHex(staging.substr(kStagingPrefix.size()));
     };
     if (isStaging(name))
         return true;

@@ -5,7 +5,6 @@
 #include "vault/PlatformError.h"
 #include "vault/VaultCrypto.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -193,9 +192,7 @@ bool isTemporaryName(std::string_view name, std::string_view target) noexcept
     if (!name.starts_with('.') || name.substr(1, target.size()) != target ||
         name.substr(1 + target.size(), kTemporaryInfix.size()) != kTemporaryInfix)
         return false;
-    const std::string_view digits = name.substr(name.size() - 2 * kSuffixBytes);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return isLowerHex(name.substr(name.size() - 2 * kSuffixBytes));
 }
 
 void removeLeftovers(const fs::path &dir,
