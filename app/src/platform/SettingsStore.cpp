@@ -195,21 +195,24 @@ QString SettingsStore::temporaryPrefix() const
 
 void SettingsStore::removeLeftovers() const
 {
-    // Only under the lock: a write of another program that has made its new version and not yet
-    // put it in place holds the lock all that time.
+    const QRegularExpression leftover(
+        QStringLiteral("^%1[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|\\.lock)?$")
+            .arg(QRegularExpression::escape(QFileInfo(temporaryPrefix()).fileName())));
+    const QDir folder = QFileInfo(filePath_).absoluteDir();
+    QStringList found = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    found.removeIf([&](const QString &name) { return !leftover.match(name).hasMatch(); });
+    // Nearly every start finds none, and takes no lock (whose taking writes a file).
+    if (found.isEmpty())
+        return;
+    // Deleted only under the lock: a write of another program that has made its new version and
+    // not yet put it in place holds the lock all that time, and a later write's names are new.
     QLockFile lock(filePath_ + QStringLiteral(".lock"));
     struct stat st {};
     if (::lstat(QFile::encodeName(lock.fileName()).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return;
     if (!lock.tryLock(0))
         return;
-    const QRegularExpression leftover(
-        QStringLiteral("^%1[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|\\.lock)?$")
-            .arg(QRegularExpression::escape(QFileInfo(temporaryPrefix()).fileName())));
-    const QDir folder = QFileInfo(filePath_).absoluteDir();
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!leftover.match(name).hasMatch())
-            continue;
+    for (const QString &name : std::as_const(found)) {
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
             ::unlink(path.constData());

@@ -4,6 +4,7 @@
 // is not a regular file, and a lock that cannot be taken (a stopped program's, or no lock file at
 // all), which neither holds a write up for good nor loses its values.
 #include "platform/SettingsStore.h"
+#include "support/ChildProcesses.h"
 #include "support/Printing.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <functional>
 #include <memory>
 
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -345,57 +345,37 @@ namespace {
 
 // Another program that holds the settings' lock (as QSettings takes it) and is then stopped with
 // SIGSTOP, as a program that froze while writing its settings. It ends with this object, or with
-// the test's process however that ends: the kernel kills it when its parent goes.
+// the test's process however that ends.
 class StoppedLockHolder {
 public:
     explicit StoppedLockHolder(const QString &lockFile)
     {
-        const pid_t parent = ::getpid();
-        process_.setChildProcessModifier([parent] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(1);
-        });
-        process_.start(QStringLiteral(ORVANTA_SETTINGS_LOCK_HOLDER), {lockFile});
+        holder_.start(QStringLiteral(ORVANTA_SETTINGS_LOCK_HOLDER), {lockFile});
     }
     ~StoppedLockHolder() { end(); }
 
     // Waits until it holds the lock, then stops it and waits until it is stopped.
     bool holdAndStop()
     {
+        QProcess &process = holder_.process();
         QByteArray said;
         while (!said.contains("locked\n")) {
-            if (!process_.waitForReadyRead(int(kPatience.count())))
+            if (!process.waitForReadyRead(int(kPatience.count())))
                 return false;
-            said += process_.readAllStandardOutput();
+            said += process.readAllStandardOutput();
         }
-        ::kill(pid_t(process_.processId()), SIGSTOP);
-        return QTest::qWaitFor([&] { return state() == 'T'; }, int(kPatience.count()));
+        ::kill(pid_t(process.processId()), SIGSTOP);
+        return QTest::qWaitFor(
+            [&] { return orvanta::test::processState(process.processId()) == 'T'; },
+            int(kPatience.count()));
     }
 
-    // Kills it (a stopped process too) and collects it: its lock file stays, left by a program
-    // that is gone.
-    void end()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.kill();
-        process_.waitForFinished(-1);
-    }
+    // Kills it at once (a stopped process does not take a request to end) and collects it: its
+    // lock file stays, left by a program that is gone.
+    void end() { holder_.end(std::chrono::milliseconds(0)); }
 
 private:
-    // Its state letter in /proc ('T' while stopped).
-    char state() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
-    }
-
-    QProcess process_;
+    orvanta::test::GuardedProcess holder_;
 };
 
 } // namespace

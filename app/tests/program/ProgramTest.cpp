@@ -266,7 +266,7 @@ QString whatAnotherProcessGets(qint64 pid)
         return QStringLiteral("no pipe");
     char memPath[64];
     std::snprintf(memPath, sizeof memPath, "/proc/%lld/mem", static_cast<long long>(pid));
-    const pid_t child = ::fork();
+    const pid_t child = orvanta::test::forkEndingWithThisProcess();
     if (child == 0) {
         ::close(pipe[0]);
         int result[2] = {-1, -1};

@@ -166,19 +166,27 @@ inline pid_t forkEndingWithThisProcess()
     return pid;
 }
 
+// The state letter of a process as /proc shows it ('T' stopped, 'Z' ended and waiting to be
+// collected, ...), or 0 when there is no such process.
+inline char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ...": the state follows the name's closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
 // Whether the process has ended: no such process, or one that ended and waits to be collected
 // (an orphan's zombie, which not every init collects at once).
 inline bool processGone(qint64 pid)
 {
     if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
         return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    // "pid (name) state ...": the state follows the name's closing parenthesis.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
+    const char state = processState(pid);
+    return state == 0 || state == 'Z';
 }
 
 // A program started as a child that ends, with everything it started, when this object goes or

@@ -67,6 +67,18 @@ protected:
         return wif;
     }
 
+    // A wrong password typed into the open prompt: the action that asked says so, and the prompt
+    // goes.
+    void typeWrongPassword()
+    {
+        window->type(window->maskedField(kAskPassword), "not the password");
+        window->press("Continue");
+        ASSERT_TRUE(window->waitForText(
+            "The device password didn't match, so nothing was signed. Try again."))
+            << window->describe();
+        ASSERT_TRUE(window->waitFor([&] { return sheetGone(kAskPassword); })) << window->describe();
+    }
+
     bool dialogShown(const QString &title) const
     {
         return window->shows(QAccessible::Dialog, title);
@@ -110,12 +122,7 @@ TEST_F(DevicePassword, AForgottenPasswordIsRecoveredThroughTheBackupKey)
     window->press(kReveal);
     ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
     EXPECT_FALSE(window->showsText(kRecoveryHint));
-    window->type(window->maskedField(kAskPassword), "not the password");
-    window->press("Continue");
-    ASSERT_TRUE(
-        window->waitForText("The device password didn't match, so nothing was signed. Try again."))
-        << window->describe();
-    ASSERT_TRUE(window->waitFor([&] { return sheetGone(kAskPassword); })) << window->describe();
+    ASSERT_NO_FATAL_FAILURE(typeWrongPassword());
 
     // The next prompt offers the way out, and says what it costs before anything is removed.
     window->press(kReveal);
@@ -212,12 +219,7 @@ TEST_F(DevicePassword, AnUnfinishedWalletComesBackFromItsBackupKeyOnTheWelcomeSc
     // A wrong password: the notice's own line says so, and the notice stays.
     window->press("Open this wallet");
     ASSERT_TRUE(window->waitFor([&] { return sheetOpen(kAskPassword); })) << window->describe();
-    window->type(window->maskedField(kAskPassword), "not the password");
-    window->press("Continue");
-    ASSERT_TRUE(
-        window->waitForText("The device password didn't match, so nothing was signed. Try again."))
-        << window->describe();
-    ASSERT_TRUE(window->waitFor([&] { return sheetGone(kAskPassword); })) << window->describe();
+    ASSERT_NO_FATAL_FAILURE(typeWrongPassword());
     EXPECT_TRUE(window->showsText(notice));
     EXPECT_FALSE(model->address());
 
