@@ -462,6 +462,46 @@ TEST_F(Keyboard, RestoresAWalletWithANewDevicePasswordAndUnlocksIt)
     EXPECT_EQ(item(window, "key")->property("text").toString(), wif);
 }
 
+// A setup cut off before the wallet's address was stored: from the welcome screen, by keyboard
+// alone, the person opens the wallet with the device password, backs its key up as the wallet
+// asks, and reaches the wallet's first control.
+TEST_F(Keyboard, OpensAnUnfinishedWalletAndBacksItUp)
+{
+    serveWallet();
+    // Stored by the person at the fixture's prompt, who chose the device password then.
+    VaultStore(vaultDir()).save(kKeyA.toStdString());
+    presetSetting("server", bridge.url().toString());
+    AppModel &model = promptedModel();
+    ViewWindow &window = showWindow(model);
+    ASSERT_TRUE(model.unfinishedWallet());
+
+    ASSERT_TRUE(tabTo("Open this wallet")) << focusedName();
+    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typePassword(vaulttest::kPassword));
+
+    // The wallet of the key, whose backup is asked for first.
+    ASSERT_TRUE(window.waitFor([&] { return model.address().has_value(); })) << window.describe();
+    EXPECT_EQ(model.address(), addressOf(kKeyA));
+    EXPECT_TRUE(model.backupRequired());
+    ASSERT_TRUE(window.waitFor([&] { return promptGone() && focused() != nullptr; }));
+    ASSERT_TRUE(tabTo("Back up now", 20)) << focusedName();
+    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typePassword(vaulttest::kPassword));
+    const QString backup = QStringLiteral("Save your wallet key");
+    ASSERT_TRUE(window.waitFor([&] { return window.shows(QAccessible::Dialog, backup); }))
+        << window.describe();
+    ASSERT_TRUE(window.waitFor([&] { return focusedName() == "Last six characters"; }))
+        << focusedName();
+    typeText(item(window, "key")->property("text").toString().right(6));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(tabTo("Done"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(window.waitFor([&] { return !window.shows(QAccessible::Dialog, backup); }));
+    EXPECT_FALSE(model.backupRequired());
+    EXPECT_TRUE(focusOnShown("Copy"));
+}
+
 // Whatever the requests before it and whatever the person did in them, the password prompt opens
 // with keyboard focus in its first field, and focus is never on a control that is hidden: the
 // second field once the password is chosen, the way out of a forgotten password while its question
