@@ -1,13 +1,15 @@
 #pragma once
 // Reading a program's accessibility tree as a screen reader does, through libatspi: the
-// program's application on the desktop, its nodes with their role, name, states and text, and
-// the text-change events the program sends. Nodes hold a reference of their own.
+// program's application on the desktop, its nodes with their role, name, states, text and
+// actions (which a reader or a switch presses), and the events the program sends. Nodes hold a
+// reference of their own.
 
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -61,6 +63,11 @@ public:
             g_object_unref(set);
         return in;
     }
+    Node parent() const
+    {
+        AtspiAccessible *parent = atspi_accessible_get_parent(get(), nullptr);
+        return parent ? Node(adopt(parent)) : Node();
+    }
     std::vector<Node> children() const
     {
         std::vector<Node> out;
@@ -89,6 +96,42 @@ public:
         g_object_unref(text);
         return count;
     }
+    // The names of its actions ("Press", "SetFocus", ...) and the key binding each gives.
+    struct Action {
+        QString name;
+        QString keyBinding;
+    };
+    std::vector<Action> actions() const
+    {
+        std::vector<Action> out;
+        AtspiAction *action = atspi_accessible_get_action_iface(get());
+        if (!action)
+            return out;
+        const int count = atspi_action_get_n_actions(action, nullptr);
+        for (int i = 0; i < count; ++i)
+            out.push_back({takeString(atspi_action_get_action_name(action, i, nullptr)),
+                           takeString(atspi_action_get_key_binding(action, i, nullptr))});
+        g_object_unref(action);
+        return out;
+    }
+    // Does the action of that name as a reader does; what the program answered (false also when
+    // it has no such action).
+    bool doAction(const QString &name) const
+    {
+        AtspiAction *action = atspi_accessible_get_action_iface(get());
+        if (!action)
+            return false;
+        bool done = false;
+        const int count = atspi_action_get_n_actions(action, nullptr);
+        for (int i = 0; i < count; ++i)
+            if (takeString(atspi_action_get_action_name(action, i, nullptr)) == name) {
+                done = atspi_action_do_action(action, i, nullptr);
+                break;
+            }
+        g_object_unref(action);
+        return done;
+    }
+
     // Its centre on the screen.
     QPoint centre() const
     {
@@ -206,6 +249,79 @@ public:
     QStringList texts;
 
 private:
+    AtspiEventListener *listener_ = nullptr;
+};
+
+// Records every event of the given kinds ("object:state-changed", "object:children-changed",
+// "object:property-change:accessible-name", ...) on the desktop while it lives: its type, the
+// role and name of its source as they were when it arrived, its details and any text it carries.
+class Events {
+public:
+    struct Event {
+        QString type;
+        QString role;
+        QString name;
+        int detail1 = 0;
+        int detail2 = 0;
+        QString text;
+        Node source;
+    };
+
+    explicit Events(QStringList types) : types_(std::move(types))
+    {
+        listener_ = atspi_event_listener_new(
+            [](AtspiEvent *event, void *self) {
+                Event out;
+                out.type = QString::fromUtf8(event->type);
+                if (event->source) {
+                    out.source = Node(adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))));
+                    out.role = out.source.role();
+                    out.name = out.source.name();
+                }
+                out.detail1 = event->detail1;
+                out.detail2 = event->detail2;
+                if (G_VALUE_HOLDS_STRING(&event->any_data))
+                    out.text = QString::fromUtf8(g_value_get_string(&event->any_data));
+                static_cast<Events *>(self)->events.push_back(std::move(out));
+                g_boxed_free(ATSPI_TYPE_EVENT, event);
+            },
+            this, nullptr);
+        for (const QString &type : types_)
+            atspi_event_listener_register(listener_, type.toUtf8().constData(), nullptr);
+    }
+    ~Events()
+    {
+        for (const QString &type : types_)
+            atspi_event_listener_deregister(listener_, type.toUtf8().constData(), nullptr);
+        g_object_unref(listener_);
+    }
+    Events(const Events &) = delete;
+    Events &operator=(const Events &) = delete;
+
+    // Waits until an event that `match` accepts has arrived (or `timeout` passes); whether one
+    // has.
+    template <typename Match>
+    bool waitFor(Match match, std::chrono::milliseconds timeout)
+    {
+        return QTest::qWaitFor(
+            [&] { return std::any_of(events.begin(), events.end(), match); },
+            int(timeout.count()));
+    }
+    // One line an event, for a failure's message.
+    std::string describe() const
+    {
+        std::string out;
+        for (const Event &event : events)
+            out += event.type.toStdString() + " " + std::to_string(event.detail1) + " on " +
+                   event.role.toStdString() + " \"" + event.name.toStdString() + "\"" +
+                   (event.text.isEmpty() ? "" : " \"" + event.text.toStdString() + "\"") + "\n";
+        return out;
+    }
+
+    std::vector<Event> events;
+
+private:
+    QStringList types_;
     AtspiEventListener *listener_ = nullptr;
 };
 
