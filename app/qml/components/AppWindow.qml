@@ -11,6 +11,13 @@ T.ApplicationWindow {
 
     Component.onCompleted: KeyboardFocus.watch(window)
 
+    // F10 puts keyboard focus on the menus, as on GNOME and KDE (AppMenuBar).
+    Shortcut {
+        sequence: "F10"
+        enabled: window.menuBar instanceof AppMenuBar && window.menuBar.visible
+        onActivated: (window.menuBar as AppMenuBar).focusFirstMenu()
+    }
+
     color: Theme.window
     font: Theme.uiFont
 

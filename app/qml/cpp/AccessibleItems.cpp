@@ -1,7 +1,10 @@
 #include "cpp/AccessibleItems.h"
 
+#include "cpp/AccessibleActions.h"
+
 #include <QAccessible>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <private/qaccessiblequickitem_p.h>
 #include <private/qquickaccessibleattached_p.h>
 #include <private/qquickitem_p.h>
@@ -99,6 +102,46 @@ public:
         return maskedSpan(offset, boundary, start, end);
     }
 
+    // Buttons, links and menus act as a click does, and an open menu of the menu bar is the child
+    // of its menu (cpp/AccessibleActions.h).
+    QStringList actionNames() const override
+    {
+        return accessibleActionNames(item(), QAccessibleQuickItem::actionNames());
+    }
+    void doAction(const QString &action) override
+    {
+        if (!doAccessibleButtonAction(item(), action))
+            QAccessibleQuickItem::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        return accessibleKeyBindings(item(), action);
+    }
+    QAccessibleInterface *parent() const override
+    {
+        if (QQuickItem *menu = menuBarItemOfPopup(item()))
+            return QAccessible::queryAccessibleInterface(menu);
+        return QAccessibleQuickItem::parent();
+    }
+    int childCount() const override
+    {
+        return QAccessibleQuickItem::childCount() + (openPopupOfMenuBarItem(item()) ? 1 : 0);
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == QAccessibleQuickItem::childCount())
+            if (QQuickItem *popup = openPopupOfMenuBarItem(item()))
+                return QAccessible::queryAccessibleInterface(popup);
+        return QAccessibleQuickItem::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        QQuickItem *popup = openPopupOfMenuBarItem(item());
+        if (popup && child && child->object() == popup)
+            return QAccessibleQuickItem::childCount();
+        return QAccessibleQuickItem::indexOfChild(child);
+    }
+
 private:
     bool masked() const { return isMasked(item()); }
 
@@ -136,6 +179,8 @@ QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *o
     // Asked once per class of the object's hierarchy, most derived first: answer the first time.
     if (className != QLatin1String(object->metaObject()->className()))
         return nullptr;
+    if (auto *window = qobject_cast<QQuickWindow *>(object))
+        return newAccessibleWindow(window);
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;

@@ -15,6 +15,32 @@ T.MenuBar {
     signal aboutRequested()
     signal quitRequested()
 
+    // Where keyboard focus was before F10 brought it to the menus; Escape hands it back there.
+    property Item focusBefore: null
+
+    // Keyboard focus on the first menu (F10, as on GNOME and KDE): Left and Right move between
+    // the menus, Down, Space, Return or Enter open one, Escape leaves the menus.
+    function focusFirstMenu() {
+        const first = bar.itemAt(0)
+        if (!first || first.activeFocus)
+            return
+        bar.focusBefore = KeyboardFocus.inUse(bar)
+        first.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+    function leaveMenus() {
+        const before = bar.focusBefore
+        bar.focusBefore = null
+        KeyboardFocus.returnTo(before, bar)
+    }
+    function focusNextMenu(from, step) {
+        for (let i = 0; i < bar.count; ++i) {
+            if (bar.itemAt(i) === from) {
+                bar.itemAt((i + step + bar.count) % bar.count).forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
@@ -59,17 +85,33 @@ T.MenuBar {
         Accessible.role: Accessible.MenuItem
         Accessible.name: text.replace("&", "")
 
+        // Lit while the pointer is on it or while it has keyboard focus.
+        readonly property bool lit: highlighted || activeFocus
+
+        readonly property AppMenuBar bar: menuBar as AppMenuBar
+        Keys.onLeftPressed: item.bar.focusNextMenu(item, -1)
+        Keys.onRightPressed: item.bar.focusNextMenu(item, 1)
+        Keys.onEscapePressed: item.bar.leaveMenus()
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Down && event.key !== Qt.Key_Return
+                    && event.key !== Qt.Key_Enter)
+                return
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                item.clicked()
+        }
+
         contentItem: Text {
             text: item.text.replace("&", "")
             font: item.font
-            color: item.highlighted ? Theme.onTint(Theme.ink) : Theme.text
+            color: item.lit ? Theme.onTint(Theme.ink) : Theme.text
             textFormat: Text.PlainText
             Accessible.ignored: true
         }
         background: Rectangle {
             implicitHeight: 24
             radius: Theme.radiusS
-            color: item.highlighted ? Theme.ink : "transparent"
+            color: item.lit ? Theme.ink : "transparent"
         }
     }
 

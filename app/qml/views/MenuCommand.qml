@@ -6,7 +6,8 @@ import Orvanta
 T.MenuItem {
     id: control
 
-    // The shortcut as the person types it ("Ctrl+Q"), shown only.
+    // The shortcut as the person types it ("Ctrl+Q"): shown, and given to assistive technology as
+    // the key binding of the item's Press action (cpp/AccessibleActions.h).
     property string hint
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,

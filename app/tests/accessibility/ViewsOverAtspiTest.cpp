@@ -25,6 +25,13 @@ struct Expected {
     std::vector<AtspiStateType> unset = {};
     // The name of the dialog it is in, where the window behind holds one like it.
     const char *dialog = nullptr;
+    // The actions it must offer (a reader or a switch presses them), with the key binding shown
+    // for one where one must be shown.
+    struct Action {
+        const char *name;
+        const char *keyBinding = nullptr;
+    };
+    std::vector<Action> actions = {};
 };
 
 const std::vector<AtspiStateType> kActive = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE};
@@ -53,6 +60,7 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"push button", "Import", {}, kActive},
          // Keyboard focus starts on the view's first control.
          {"push button", "Create a new wallet", {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED}},
+         {"push button", "Import", {}, kActive, nullptr, {{"Press"}}},
      }},
     {"onboarding-unfinished",
      {
@@ -67,14 +75,17 @@ const std::map<std::string, std::vector<Expected>> kViews = {
      {
          {"menu bar", "Menus"},
          {"popup menu", "Edit"},
-         {"menu item", "File", kActive},
-         {"menu item", "Edit", kActive},
-         {"menu item", "Help", kActive},
+         // Menus and their commands press as a click does; a command shows its shortcut.
+         {"menu item", "File", kActive, {}, nullptr, {{"Press"}}},
+         {"menu item", "Edit", kActive, {}, nullptr, {{"Press"}}},
+         {"menu item", "Help", kActive, {}, nullptr, {{"Press"}}},
          // Nothing to act on: the Edit menu's commands are greyed, and reported so.
-         {"menu item", "Undo", {}, kActive},
-         {"menu item", "Cut", {}, kActive},
-         {"menu item", "Paste", {}, kActive},
-         {"menu item", "Select All", {}, kActive},
+         {"menu item", "Undo", {}, kActive, nullptr, {{"Press", "Ctrl+Z"}}},
+         {"menu item", "Redo", {}, kActive, nullptr, {{"Press", "Ctrl+Shift+Z"}}},
+         {"menu item", "Cut", {}, kActive, nullptr, {{"Press", "Ctrl+X"}}},
+         {"menu item", "Copy", {}, kActive, nullptr, {{"Press", "Ctrl+C"}}},
+         {"menu item", "Paste", {}, kActive, nullptr, {{"Press", "Ctrl+V"}}},
+         {"menu item", "Select All", {}, kActive, nullptr, {{"Press", "Ctrl+A"}}},
      }},
     {"backup-sheet",
      {
@@ -87,6 +98,7 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"image", "Dogecoin coin"},
          // The address itself is what is said of the address, after what it is.
          {"label", "Your address, " WALLET_ADDRESS},
+         {"push button", "Copy", kActive, {}, nullptr, {{"Press"}}},
          {"scroll bar", "Wallet"},
          {"menu bar", "Menus"},
      }},
@@ -108,7 +120,11 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"scroll bar", "Settings"},
      }},
     {"move-in", {{"heading", "Your deposits"}}},
-    {"withdraw", {{"heading", "Your withdrawals"}}},
+    {"withdraw",
+     {
+         {"heading", "Your withdrawals"},
+         {"push button", "Use my Dogecoin address", kActive, {}, nullptr, {{"Press"}}},
+     }},
     {"receive", {{"image", "QR code of your address"}}},
     {"backup-required", {{"heading", "Back up your key first"}}},
     {"vault-problem", {{"push button", "Restore from backup key\u2026", kActive}}},
@@ -178,6 +194,26 @@ TEST_P(ViewsOverAtspi, NamesRolesStatesAndMaskedFields)
             EXPECT_TRUE(node.has(state)) << "state " << state << " is not set";
         for (AtspiStateType state : expected.unset)
             EXPECT_FALSE(node.has(state)) << "state " << state << " is set";
+        const std::vector<Node::Action> actions = node.actions();
+        for (const Expected::Action &action : expected.actions) {
+            const auto offered =
+                std::find_if(actions.begin(), actions.end(), [&](const Node::Action &a) {
+                    return a.name == QLatin1String(action.name);
+                });
+            if (offered == actions.end()) {
+                ADD_FAILURE() << "no action \"" << action.name << "\"";
+                continue;
+            }
+            // Offered once: a reader lists each action it offers.
+            EXPECT_EQ(std::count_if(actions.begin(), actions.end(),
+                                    [&](const Node::Action &a) { return a.name == offered->name; }),
+                      1)
+                << "action \"" << action.name << "\" is offered more than once";
+            if (action.keyBinding) {
+                EXPECT_EQ(offered->keyBinding.toStdString(), action.keyBinding)
+                    << "key binding of \"" << action.name << "\"";
+            }
+        }
     }
 
     // Whatever a screen reader can reach on the screen has a name to say (the window too, named
