@@ -25,9 +25,10 @@ T.Button {
     property bool underline: false
     property real cornerRadius: 6
 
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+    // Every look is at least Theme.minimumTarget wide and high, its label centred in it.
+    implicitWidth: Math.max(Theme.minimumTarget, implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+    implicitHeight: Math.max(Theme.minimumTarget, implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
     topPadding: large ? 8 : 5

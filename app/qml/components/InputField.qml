@@ -66,8 +66,8 @@ T.TextField {
         color: Theme.fieldFill
         border.width: 1
         border.color: control.activeFocus ? Theme.withAlpha(Theme.tealInk, 0.9)
-                    : control.hovered ? Theme.withAlpha(Theme.slate, 0.6)
-                    : Theme.controlBorder
+                    : control.hovered ? Theme.controlOutlineHover
+                    : Theme.controlOutline
 
         FocusRing {
             target: parent

@@ -73,7 +73,7 @@ T.RadioButton {
              : control.down ? Theme.controlPressed
              : control.hovered ? Theme.controlHover : Theme.controlFill
         border.width: control.checked ? 0 : 1
-        border.color: control.hovered ? Theme.withAlpha(Theme.slate, 0.7) : Theme.controlBorder
+        border.color: control.hovered ? Theme.controlOutlineHover : Theme.controlOutline
 
         Rectangle {
             anchors.centerIn: parent

@@ -20,8 +20,11 @@ T.AbstractButton {
     readonly property bool hasLink: String(url) !== ""
 
     text: Texts.shortTransactionId(txid)
-    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
-    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+    // At least Theme.minimumTarget wide and high, the id centred in that height.
+    implicitWidth: Math.max(Theme.minimumTarget,
+                            contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(Theme.minimumTarget,
+                             contentItem.implicitHeight + topPadding + bottomPadding)
     padding: 0
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -61,6 +64,7 @@ T.AbstractButton {
         color: !link.hasLink ? Theme.text
              : link.down ? Qt.darker(Theme.ink, Theme.dark ? 1.3 : 0.7) : Theme.ink
         textFormat: Text.PlainText
+        verticalAlignment: Text.AlignVCenter
         Accessible.ignored: true
 
         Rectangle {

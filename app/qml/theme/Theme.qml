@@ -58,6 +58,11 @@ QtObject {
     readonly property color controlHover: pick("#F1F0EB", "#323741")
     readonly property color controlPressed: pick("#E3E1DA", "#3B414C")
     readonly property color controlBorder: withAlpha(slate, dark ? 0.45 : 0.38)
+    // The outline that alone shows where a control is (a radio button's ring, a check box, a text
+    // field), at least 3:1 against every surface it sits on and its own fill in both appearances;
+    // darker still (lighter in the dark appearance) under the pointer.
+    readonly property color controlOutline: withAlpha(slate, dark ? 0.62 : 0.72)
+    readonly property color controlOutlineHover: withAlpha(slate, dark ? 0.85 : 0.9)
     readonly property color fieldFill: pick("#FFFFFF", "#1B1E23")
     readonly property color placeholder: withAlpha(slate, 0.75)
     readonly property color selection: withAlpha(teal, dark ? 0.45 : 0.28)
@@ -166,6 +171,9 @@ QtObject {
     readonly property int paddingXL: 14
     readonly property int paddingXXL: 16
     readonly property int pagePadding: 28
+    // The smallest width and height of anything pressed, ticked or typed into, so that it is easy
+    // to hit with the pointer.
+    readonly property int minimumTarget: 24
     // A dialog's inset (the confirmation and password dialogs, the review sheet).
     readonly property int dialogPadding: 24
     // Around a control's label: the plain button, the check and radio options, the menus.

@@ -5,6 +5,7 @@
 // reference of their own.
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -181,6 +182,22 @@ public:
                    child.name().toStdString() + "\"\n";
             out += child.describe(depth + 1);
         }
+        return out;
+    }
+
+    // Where it is on the screen and how large, read through its Component interface; an empty
+    // rectangle for a node without one.
+    QRect extents() const
+    {
+        AtspiComponent *component = atspi_accessible_get_component_iface(get());
+        if (!component)
+            return {};
+        AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        g_object_unref(component);
+        if (!rect)
+            return {};
+        const QRect out(rect->x, rect->y, rect->width, rect->height);
+        g_free(rect);
         return out;
     }
 

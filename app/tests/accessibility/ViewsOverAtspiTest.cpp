@@ -3,12 +3,14 @@
 // accessibility bus with libatspi. One table says, for each piece, the nodes it must hold (role,
 // name, states that must and must not be set), and no node on the screen is without a name; the
 // masked fields it names are typed into with real keys and must not give away what was typed,
-// neither through their text nor through the events they send.
+// neither through their text nor through the events they send; every control on the screen is
+// large enough to hit.
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
 
 #include <QProcess>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,46 @@ TEST_P(ViewsOverAtspi, NamesRolesStatesAndMaskedFields)
         EXPECT_FALSE(field.name().contains(kSecret));
         EXPECT_FALSE(field.description().contains(kSecret));
     }
+}
+
+// What a person presses, ticks, chooses or types into, as a reader names it.
+const QStringList kTargetRoles = {
+    QStringLiteral("push button"), QStringLiteral("link"),      QStringLiteral("radio button"),
+    QStringLiteral("check box"),   QStringLiteral("text"),      QStringLiteral("password text"),
+    QStringLiteral("menu item"),   QStringLiteral("list item"), QStringLiteral("page tab"),
+};
+
+// Every target on the screen, a node of those roles that offers an action or takes focus, is at
+// least 24 by 24 pixels, so that a pointer hits it easily. The one exception the rule for target
+// sizes makes that a window like this one could have, a link inside a sentence whose size the
+// line of text sets, does not occur: each link here (LinkButton, TxLink) stands on its own, under
+// a field, in a row of a list or under a hint, and is checked like any other target.
+TEST_P(ViewsOverAtspi, TargetsAreAtLeast24By24)
+{
+    const auto tooSmall = [&] {
+        QStringList out;
+        int targets = 0;
+        for (const Node &node : app_.all()) {
+            if (!kTargetRoles.contains(node.role()) || !node.has(ATSPI_STATE_SHOWING) ||
+                (node.actions().empty() && !node.has(ATSPI_STATE_FOCUSABLE)))
+                continue;
+            ++targets;
+            const QRect extents = node.extents();
+            if (extents.width() < 24 || extents.height() < 24)
+                out << QStringLiteral("%1 \"%2\" %3 x %4")
+                           .arg(node.role(), node.name())
+                           .arg(extents.width())
+                           .arg(extents.height());
+        }
+        if (targets == 0)
+            out << QStringLiteral("no target on the screen");
+        return out;
+    };
+    // A sheet may still be growing to its size when the window is first read.
+    QStringList small;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (small = tooSmall()).isEmpty(); }, 30'000))
+        << "under 24 x 24:\n  " << small.join(QStringLiteral("\n  ")).toStdString() << "\nin\n"
+        << app_.describe();
 }
 
 std::vector<std::string> views()

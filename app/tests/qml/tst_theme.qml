@@ -2,9 +2,10 @@ import QtQuick
 import QtTest
 import Orvanta
 
-// The palette's nine colours in both appearances, switching all at once; the focus ring against
-// the surfaces it is drawn on; the text styles on the desktop's font, none under 11 pixels, and the
-// weights asked for as drawn; the symbol table.
+// The palette's nine colours in both appearances, switching all at once; the focus ring and the
+// outlines of radio buttons, check boxes and text fields against the surfaces they are drawn on;
+// the text styles on the desktop's font, none under 11 pixels, and the weights asked for as drawn;
+// the symbol table.
 TestCase {
     name: "Theme"
     when: windowShown
@@ -91,6 +92,38 @@ TestCase {
             const ground = Theme[name]
             compare(ground.a, 1, name + " is opaque")
             const ratio = contrast(over(Theme.focusRing, ground), ground)
+            verify(ratio >= 3, name + ": " + ratio.toFixed(2) + ":1")
+        }
+    }
+
+    // The outline that alone shows where a control is, at rest (not chosen, not ticked, not
+    // focused, no pointer on it): at least 3:1 against the control's own fill and against every
+    // surface a control sits on, in both appearances.
+    function test_controlOutlinesStandOut_data() {
+        const rows = []
+        for (const appearance of ["light", "dark"]) {
+            rows.push({ tag: "radio button's ring, " + appearance, appearance: appearance,
+                        qml: "RadioOption { text: 'Orvanta' }", part: "indicator" })
+            rows.push({ tag: "check box, " + appearance, appearance: appearance,
+                        qml: "CheckOption { text: 'Saved' }", part: "indicator" })
+            rows.push({ tag: "text field, " + appearance, appearance: appearance,
+                        qml: "InputField { placeholderText: 'Server' }", part: "background" })
+        }
+        return rows
+    }
+
+    function test_controlOutlinesStandOut(data) {
+        Appearance.forced = data.appearance
+        const control = createTemporaryQmlObject("import Orvanta; " + data.qml, this)
+        const outline = control[data.part]
+        verify(outline.border.width >= 1, "outline of " + outline.border.width + " px")
+        const edge = outline.border.color
+        compare(outline.color.a, 1, "the fill is opaque")
+        const fillRatio = contrast(over(edge, outline.color), outline.color)
+        verify(fillRatio >= 3, "its fill: " + fillRatio.toFixed(2) + ":1")
+        for (const name of ["window", "sidebar", "surface", "cream", "tealWash"]) {
+            const ground = Theme[name]
+            const ratio = contrast(over(edge, ground), ground)
             verify(ratio >= 3, name + ": " + ratio.toFixed(2) + ":1")
         }
     }
