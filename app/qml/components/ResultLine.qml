@@ -25,6 +25,6 @@ SymbolLabel {
         if (!result)
             return
         spokenText = ""
-        Qt.callLater(line.announce)
+        Announce.afterChanges(line)
     }
 }

@@ -35,9 +35,9 @@ Text {
     }
     onVisibleChanged: {
         appeared = visible
-        Qt.callLater(styled.announce)
+        Announce.afterChanges(styled)
     }
-    onTextChanged: Qt.callLater(styled.announce)
+    onTextChanged: Announce.afterChanges(styled)
 
     color: Theme.text
     font.family: monospaced ? Theme.monoFamily : Theme.uiFont.family

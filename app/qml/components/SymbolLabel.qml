@@ -41,9 +41,9 @@ RowLayout {
     }
     onVisibleChanged: {
         appeared = visible
-        Qt.callLater(label.announce)
+        Announce.afterChanges(label)
     }
-    onTextChanged: Qt.callLater(label.announce)
+    onTextChanged: Announce.afterChanges(label)
 
     spacing: Theme.spaceS
 

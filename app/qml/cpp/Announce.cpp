@@ -24,6 +24,22 @@ void Announce::message(QQuickItem *message)
     QAccessible::updateAccessibility(&event);
 }
 
+void Announce::afterChanges(QQuickItem *message)
+{
+    static constexpr const char *kPending = "_announcePending";
+    if (!message || message->property(kPending).toBool())
+        return;
+    message->setProperty(kPending, true);
+    // Queued on the item: dropped if the item goes first.
+    QMetaObject::invokeMethod(
+        message,
+        [message] {
+            message->setProperty(kPending, false);
+            QMetaObject::invokeMethod(message, "announce");
+        },
+        Qt::QueuedConnection);
+}
+
 void Announce::enabledChanged(QQuickItem *control)
 {
     if (!accessible(control))
