@@ -21,7 +21,8 @@ Item {
         function submit(password) {}
         function submitField(field) {}
         function clearField(field) { field.clear() }
-        function sameText(field, other) { return true }
+        // The stand-in compares what was typed in the window, as the real prompt does in C++.
+        function sameText(field, other) { return field.text === other.text }
         function longEnough(field) { return field.length >= minimumLength }
         function cancel() {}
         function recover() {}

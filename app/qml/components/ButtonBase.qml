@@ -47,6 +47,8 @@ T.Button {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // A reader hears the button turn greyed or usable (Qt Quick 6.4 sends no event for it).
+    onEnabledChanged: Announce.enabledChanged(control)
 
     // (Qt Quick Controls 6.4 press a button with Space only.)
     function isActivationKey(event) {

@@ -181,6 +181,7 @@ Sheet {
             text: qsTr("The two passwords differ.")
             textStyle: "callout"
             color: Theme.red
+            announced: true
         }
 
         // After a wrong password: the way out for a forgotten one, the action under its

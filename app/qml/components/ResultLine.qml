@@ -6,8 +6,11 @@ import Orvanta
 // as it needs and can be selected and copied.
 //
 // `result` is an action result, a plain object { ok: bool, message: string }; views keep one as
-// their own state, null until the first action.
+// their own state, null until the first action. Each new result is spoken by a screen reader, also
+// one whose message is the same as the last (the same failure again).
 SymbolLabel {
+    id: line
+
     property var result: null
 
     readonly property bool ok: !!result && !!result.ok
@@ -17,4 +20,11 @@ SymbolLabel {
     color: ok ? Theme.tealInk : Theme.red
     text: result ? String(result.message ?? "") : ""
     selectable: true
+    announced: true
+    onResultChanged: {
+        if (!result)
+            return
+        spokenText = ""
+        Announce.afterChanges(line)
+    }
 }

@@ -3,10 +3,41 @@ import Orvanta
 
 // A text a person reads, in one of the window's text styles ("title2", "title3", "headline",
 // "subheadline", "body", "callout", "caption"). Always plain text, so a server's text is shown as
-// written. Wraps when given less width than it needs.
+// written. Wraps when given less width than it needs. With `announced`, a message shown in answer
+// to something the person did: a screen reader speaks it when it appears and whenever its text
+// changes, and keyboard focus stays where it is (Announce).
 Text {
+    id: styled
+
     property string textStyle: "body"
     property bool monospaced: false
+    property bool announced: false
+
+    // What a reader was last told of the message ("" while hidden), and whether it has just
+    // appeared: Qt Quick itself reports an item showing as it appears, and the reader reads the
+    // text it has by then.
+    property string spokenText: ""
+    property bool appeared: false
+    // Speaks the message as it now reads, after the changes of one moment settle: once.
+    function announce() {
+        if (!announced)
+            return
+        if (!visible) {
+            spokenText = ""
+            appeared = false
+        } else if (appeared) {
+            appeared = false
+            spokenText = text
+        } else if (text !== spokenText) {
+            spokenText = text
+            Announce.message(styled)
+        }
+    }
+    onVisibleChanged: {
+        appeared = visible
+        Announce.afterChanges(styled)
+    }
+    onTextChanged: Announce.afterChanges(styled)
 
     color: Theme.text
     font.family: monospaced ? Theme.monoFamily : Theme.uiFont.family
@@ -16,6 +47,6 @@ Text {
     wrapMode: Text.Wrap
     linkColor: Theme.ink
 
-    Accessible.role: Accessible.StaticText
+    Accessible.role: announced ? Accessible.Notification : Accessible.StaticText
     Accessible.name: text
 }

@@ -4,6 +4,9 @@ import Orvanta
 
 // A symbol before a text, both in one colour: status lines, result lines, notices. The symbol
 // sits on the first line of a text that wraps. `selectable` lets the user select and copy the text.
+// With `announced`, a message shown in answer to something the person did: a screen reader speaks
+// it when it appears and whenever its text changes, and keyboard focus stays where it is
+// (Announce).
 RowLayout {
     id: label
 
@@ -14,10 +17,37 @@ RowLayout {
     property int weight: Theme.weight(textStyle)
     property bool selectable: false
     property bool monospaced: false
+    property bool announced: false
+
+    // What a reader was last told of the message ("" while hidden), and whether it has just
+    // appeared: Qt Quick itself reports an item showing as it appears, and the reader reads the
+    // text it has by then.
+    property string spokenText: ""
+    property bool appeared: false
+    // Speaks the message as it now reads, after the changes of one moment settle: once.
+    function announce() {
+        if (!announced)
+            return
+        if (!visible) {
+            spokenText = ""
+            appeared = false
+        } else if (appeared) {
+            appeared = false
+            spokenText = text
+        } else if (text !== spokenText) {
+            spokenText = text
+            Announce.message(label)
+        }
+    }
+    onVisibleChanged: {
+        appeared = visible
+        Announce.afterChanges(label)
+    }
+    onTextChanged: Announce.afterChanges(label)
 
     spacing: Theme.spaceS
 
-    Accessible.role: Accessible.StaticText
+    Accessible.role: announced ? Accessible.Notification : Accessible.StaticText
     Accessible.name: text
 
     Symbol {

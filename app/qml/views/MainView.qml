@@ -262,6 +262,7 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     text: Texts.pausedBanner(main.model.status)
                     textStyle: "callout"
+                    announced: true
                     font.weight: Theme.demiBold
                     // White on the light red of the light appearance; dark on the pale red of
                     // the dark one, where white would not read.

@@ -215,6 +215,7 @@ Sheet {
                 text: ReviewTexts.sent(sheet.sentTxid)
                 color: Theme.tealInk
                 selectable: true
+                announced: true
             }
 
             SymbolLabel {
@@ -223,6 +224,7 @@ Sheet {
                 symbol: "exclamationmark.triangle.fill"
                 text: sheet.error
                 color: Theme.red
+                announced: true
             }
 
             RowLayout {

@@ -31,6 +31,7 @@ Item {
             anchors.rightMargin: 28
             text: root.model.settingsProblem
             textStyle: "callout"
+            announced: true
             color: Theme.onTint(Theme.amber)
         }
     }

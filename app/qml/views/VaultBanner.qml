@@ -80,6 +80,7 @@ Item {
                     Layout.fillWidth: true
                     text: banner.model.vaultProblemMessage
                     textStyle: "callout"
+                    announced: true
                     font.weight: Theme.demiBold
                     color: banner.onRed
                 }
@@ -104,6 +105,7 @@ Item {
                     text: banner.result ? banner.result.message : ""
                     color: banner.onRed
                     selectable: true
+                    announced: true
                 }
             }
         }

@@ -122,7 +122,9 @@ public:
     // A text a person reads, whether a label or a heading: a test reads a text by what it says.
     static bool isText(const Node &node)
     {
-        return node.role == QAccessible::StaticText || node.role == QAccessible::Heading;
+        // A message shown in answer to the person is a notification, and text all the same.
+        return node.role == QAccessible::StaticText || node.role == QAccessible::Heading ||
+               node.role == QAccessible::Notification;
     }
     bool showsText(const QString &text) const
     {
