@@ -33,11 +33,15 @@ Text {
             Announce.message(styled)
         }
     }
+    // (Only a message keeps track: a text that is not one does nothing here, also not while the
+    // bindings that show it are still being evaluated.)
     onVisibleChanged: {
+        if (!announced)
+            return
         appeared = visible
         Announce.afterChanges(styled)
     }
-    onTextChanged: Announce.afterChanges(styled)
+    onTextChanged: if (announced) Announce.afterChanges(styled)
 
     color: Theme.text
     font.family: monospaced ? Theme.monoFamily : Theme.uiFont.family

@@ -40,10 +40,12 @@ RowLayout {
         }
     }
     onVisibleChanged: {
+        if (!announced)
+            return
         appeared = visible
         Announce.afterChanges(label)
     }
-    onTextChanged: Announce.afterChanges(label)
+    onTextChanged: if (announced) Announce.afterChanges(label)
 
     spacing: Theme.spaceS
 

@@ -42,6 +42,12 @@ struct Case {
     std::vector<Step> steps;
 };
 
+// A case reads as its title in the test's name.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.title;
+}
+
 constexpr const char *kShowing = "object:state-changed:showing";
 constexpr const char *kEnabled = "object:state-changed:enabled";
 constexpr const char *kNotification = "notification";
