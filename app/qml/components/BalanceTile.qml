@@ -31,7 +31,6 @@ Card {
     stripeWidth: 5
     padding: Theme.paddingXXL
 
-    Accessible.role: Accessible.Grouping
     Accessible.name: title
 
     // Rows of fixed heights, packed at the top: the title, the amount and the note start on the
@@ -53,6 +52,8 @@ Card {
                 text: tile.title
                 textStyle: "headline"
                 color: tile.dogecoin ? Theme.amber : Theme.tealInk
+                // The card is named by it already.
+                Accessible.ignored: true
             }
         }
 

@@ -32,6 +32,12 @@ T.AbstractButton {
     font.pointSize: Theme.callout
 
     Accessible.role: Accessible.Link
+    // Qt Quick Controls 6.4 put a button's role over this one as assistive technology connects:
+    // the link's is put back (AccessibleItems reports the role set here).
+    Accessible.onRoleChanged: {
+        if (Accessible.role !== Accessible.Link)
+            Accessible.role = Accessible.Link
+    }
     Accessible.name: text
     Accessible.description: Texts.transactionId(txid)
 

@@ -10,6 +10,7 @@
 #include <private/qquickitem_p.h>
 
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 namespace {
@@ -36,6 +37,9 @@ public:
             state.disabled = true;
         if (masked())
             state.passwordEdit = true;
+        // A label is read, not operated: it takes focus only where Tab stops on it.
+        if (label())
+            state.focusable = item()->activeFocusOnTab();
         return state;
     }
 
@@ -43,6 +47,13 @@ public:
     {
         if (item()->inherits("QQuickMenuBarItem"))
             return QAccessible::MenuItem;
+        // A control of Qt Quick Controls 6.4 reports its own role (a button's, a pane's) over
+        // the one QML gave it: the one QML gave wins.
+        if (item()->inherits("QQuickControl")) {
+            const auto *attached = QQuickAccessibleAttached::attachedProperties(item());
+            if (attached && attached->role() != QAccessible::NoRole)
+                return attached->role();
+        }
         return QAccessibleQuickItem::role();
     }
 
@@ -64,20 +75,19 @@ public:
         }
     }
 
-    // A masked field's text is what the screen shows.
+    // A masked field's text is what the screen shows; a label's is what it says.
     QString text(int startOffset, int endOffset) const override
     {
+        if (labelText())
+            return span(*labelText(), startOffset, endOffset);
         if (!masked())
             return QAccessibleQuickItem::text(startOffset, endOffset);
-        const QString s = shown();
-        if (endOffset < 0 || endOffset > s.size())
-            endOffset = int(s.size());
-        if (startOffset < 0 || startOffset > endOffset)
-            return {};
-        return s.mid(startOffset, endOffset - startOffset);
+        return span(shown(), startOffset, endOffset);
     }
     int characterCount() const override
     {
+        if (labelText())
+            return int(labelText()->size());
         return masked() ? int(shown().size()) : QAccessibleQuickItem::characterCount();
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
@@ -142,8 +152,38 @@ public:
         return QAccessibleQuickItem::indexOfChild(child);
     }
 
+protected:
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface && label())
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleQuickItem::interface_cast(type);
+    }
+
 private:
     bool masked() const { return isMasked(item()); }
+
+    bool label() const
+    {
+        const QAccessible::Role r = role();
+        return r == QAccessible::StaticText || r == QAccessible::Heading;
+    }
+    // What a label says (its name), unless its text comes from a document of its own (a
+    // selectable text, whose document Qt Quick reads).
+    std::optional<QString> labelText() const
+    {
+        if (!label() || textDocument())
+            return std::nullopt;
+        return QAccessibleQuickItem::text(QAccessible::Name);
+    }
+    static QString span(const QString &s, int startOffset, int endOffset)
+    {
+        if (endOffset < 0 || endOffset > s.size())
+            endOffset = int(s.size());
+        if (startOffset < 0 || startOffset > endOffset)
+            return {};
+        return s.mid(startOffset, endOffset - startOffset);
+    }
 
     // A menu's name where the place gives it none: its title, without the mnemonic's marker.
     QString menuName() const

@@ -12,6 +12,13 @@
 // - a masked text field (echo mode Password, NoEcho or PasswordEchoOnEdit) keeps its accessible
 //   name (Qt Quick empties it), and never gives its content away: its text, its value and the
 //   text-change events carry only what the screen shows (the mask characters).
+// - a control (a button, a pane) has the role its accessible attached object holds (Qt Quick
+//   Controls 6.4 report the control's own role whatever QML set; they also write their own
+//   into the attached object as assistive technology connects, so a control whose role differs
+//   sets it back when it changes);
+// - a label (a static text or a heading) gives its name through its Text interface, which Qt
+//   Quick 6.4 offers it empty (it reads a text only from an editable text or a document), and
+//   is focusable only where Tab reaches it (Qt Quick 6.4 reports every text focusable).
 // A masked field's name is its `accessibleName` property where it has one, since Qt Quick 6.4
 // no longer returns the name that QML set once the field is masked.
 

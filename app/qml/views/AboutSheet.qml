@@ -18,7 +18,8 @@ Sheet {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.blockGapXXL
             size: 64
-            Accessible.name: qsTr("Orvanta Wallet")
+            // The name under it says it once.
+            Accessible.ignored: true
         }
         StyledText {
             Layout.alignment: Qt.AlignHCenter

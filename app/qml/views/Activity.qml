@@ -8,7 +8,8 @@ import Orvanta
 // address view's history in the bridge's order (a link to the transaction, its signed amount, and
 // "pending" before its first confirmation), each followed by a rule; the `empty` text when there
 // is nothing to list. The rows are the model's list of that network, which changes a row only
-// where the history does.
+// where the history does. Assistive technology reads the rows as a list named by the heading,
+// each item named by its amount, "pending" and its transaction, the link inside it.
 ColumnLayout {
     id: activity
 
@@ -22,6 +23,7 @@ ColumnLayout {
     spacing: Theme.spaceS
 
     StyledText {
+        id: heading
         Layout.fillWidth: true
         text: activity.dogecoin ? qsTr("On Dogecoin") : qsTr("On Orvanta")
         textStyle: "headline"
@@ -33,6 +35,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: Theme.spaceS
         empty: activity.empty
+        name: heading.text
         model: activity.dogecoin ? activity.model.dogecoinActivity : activity.model.orvantaActivity
 
         delegate: ListRow {
@@ -43,6 +46,8 @@ ColumnLayout {
             objectName: "activityRow"
             spacing: Theme.spaceS
             rowSpacing: Theme.spaceM
+            parts: [entry.row.amount, entry.row.pending ? pendingLabel.text : "",
+                entry.transaction(entry.row.txid)]
 
             // The link, the amount and "pending" share one baseline, whatever their sizes.
             TxLink {
@@ -60,8 +65,10 @@ ColumnLayout {
                 text: entry.row.amount
                 monospaced: true
                 wrapMode: Text.NoWrap
+                Accessible.ignored: true
             }
             StyledText {
+                id: pendingLabel
                 objectName: "pending"
                 Layout.alignment: Qt.AlignBaseline
                 visible: entry.row.pending
@@ -69,6 +76,7 @@ ColumnLayout {
                 textStyle: "caption"
                 color: Theme.slate
                 wrapMode: Text.NoWrap
+                Accessible.ignored: true
             }
         }
     }

@@ -7,6 +7,9 @@ import Orvanta
 // One payment in progress: its title, its progress (confirmation squares, or a row of named steps
 // with a check mark for each one done), a sentence on what happens next and, when Dogecoin's
 // blocks are late, a quiet note in amber. On a light cream card with a stripe of its tint.
+// Assistive technology reads the card as one item of the list of payments in progress, named by
+// what it shows in that order, each text once (its texts are left out of the tree, as they would
+// say it again).
 Card {
     id: inFlightCard
 
@@ -18,8 +21,34 @@ Card {
     stripeWidth: 4
     padding: Theme.paddingXL
 
-    Accessible.role: Accessible.Grouping
-    Accessible.name: card.title
+    // A step, named with its state, as the symbol says it to the eye.
+    function stepName(step: inFlightStep): string {
+        return step.text + (step.done ? qsTr(", done") : "")
+    }
+
+    readonly property bool hasQuiet: card.quiet !== undefined && card.quiet !== null
+    // What the squares say, where the sentence under them does not begin with it already.
+    readonly property string blocksName: {
+        const label = Texts.confirmationsLabel(card.have, card.need)
+        return card.progress === "blocks" && !card.detail.startsWith(label) ? label : ""
+    }
+
+    Accessible.role: Accessible.ListItem
+    // Qt Quick Controls 6.4 put a pane's role over this one as assistive technology connects: the
+    // item's is put back (AccessibleItems reports the role set here).
+    Accessible.onRoleChanged: {
+        if (Accessible.role !== Accessible.ListItem)
+            Accessible.role = Accessible.ListItem
+    }
+    Accessible.name: {
+        const said = [card.title, blocksName]
+        if (card.progress === "steps") {
+            for (let i = 0; i < card.steps.length; ++i)
+                said.push(stepName(card.steps[i]))
+        }
+        said.push(card.detail, hasQuiet ? card.quiet : "")
+        return said.filter(part => part !== "").join(", ")
+    }
 
     ColumnLayout {
         spacing: Theme.spaceM
@@ -29,6 +58,7 @@ Card {
             Layout.fillWidth: true
             text: inFlightCard.card.title
             textStyle: "headline"
+            Accessible.ignored: true
         }
 
         ConfirmationBlocks {
@@ -36,6 +66,7 @@ Card {
             visible: inFlightCard.card.progress === "blocks"
             have: inFlightCard.card.have
             need: inFlightCard.card.need
+            Accessible.ignored: true
         }
 
         Flow {
@@ -54,8 +85,8 @@ Card {
                     symbol: modelData.done ? "checkmark" : "circle"
                     color: modelData.done ? Theme.ink : Theme.slate
                     textStyle: "caption"
-                    // Named with its state, as the symbol says it to the eye.
-                    Accessible.name: modelData.text + (modelData.done ? qsTr(", done") : "")
+                    Accessible.name: inFlightCard.stepName(modelData)
+                    Accessible.ignored: true
                 }
             }
         }
@@ -66,15 +97,17 @@ Card {
             text: inFlightCard.card.detail
             textStyle: "callout"
             color: Theme.slate
+            Accessible.ignored: true
         }
 
         StyledText {
             objectName: "quiet"
             Layout.fillWidth: true
-            visible: inFlightCard.card.quiet !== undefined && inFlightCard.card.quiet !== null
+            visible: inFlightCard.hasQuiet
             text: visible ? inFlightCard.card.quiet : ""
             textStyle: "callout"
             color: Theme.amber
+            Accessible.ignored: true
         }
     }
 }

@@ -8,6 +8,7 @@ import Orvanta
 // Dogecoin and each payment sent on Dogecoin that no block holds yet (the model's inFlightCards,
 // whose rows change only where a card does). Nothing at all, not even spacing, when nothing is in
 // progress. Only the cards in sight in the page's scroll area have delegates (PageList).
+// Assistive technology reads it as the list "In progress", each card one item of it.
 ColumnLayout {
     id: inFlight
 
@@ -16,7 +17,7 @@ ColumnLayout {
     visible: cards.count > 0
     spacing: 0
 
-    Accessible.role: Accessible.Grouping
+    Accessible.role: Accessible.List
     Accessible.name: qsTr("In progress")
 
     PageList {

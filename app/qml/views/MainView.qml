@@ -123,7 +123,9 @@ Item {
                     event.accepted = true
                 }
 
-                // The wallet's name above the sections; it cannot be selected.
+                // The wallet's name above the sections; it cannot be selected. Assistive
+                // technology reads it once, as the heading "Orvanta Wallet" (the coin beside it
+                // says nothing more).
                 header: Item {
                     width: ListView.view.width
                     height: 34 + 12 + 20
@@ -136,20 +138,24 @@ Item {
                         DogecoinCoin {
                             width: 34
                             height: 34
-                            Accessible.name: qsTr("Orvanta Wallet")
+                            Accessible.ignored: true
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 0
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: qsTr("Orvanta Wallet")
 
                             StyledText {
                                 text: qsTr("Orvanta")
                                 textStyle: "headline"
+                                Accessible.ignored: true
                             }
                             StyledText {
                                 text: qsTr("Wallet")
                                 textStyle: "subheadline"
                                 color: Theme.slate
+                                Accessible.ignored: true
                             }
                         }
                     }

@@ -92,9 +92,10 @@ Item {
                 offsetY: 4
                 color: Qt.rgba(0, 0, 0, 0.18)
             }
+            // The heading under it says the name once.
             DogecoinCoin {
                 anchors.fill: parent
-                Accessible.name: qsTr("Orvanta Wallet")
+                Accessible.ignored: true
             }
         }
 

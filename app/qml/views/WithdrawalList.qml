@@ -6,7 +6,9 @@ import Orvanta
 
 // The wallet's withdrawals, newest first: the amount and payout address, the Orvanta transaction
 // that asked for it (and the bridge's Dogecoin payment once there is one), and its status (the
-// model's withdrawalRows, whose rows change only where a withdrawal does).
+// model's withdrawalRows, whose rows change only where a withdrawal does). Assistive technology
+// reads it as a list named by its heading, each item named by the title, the status and the
+// transactions, the links inside it.
 ColumnLayout {
     id: list
 
@@ -15,6 +17,7 @@ ColumnLayout {
     spacing: Theme.spaceM
 
     SectionHeading {
+        id: heading
         level: 3
         text: qsTr("Your withdrawals")
     }
@@ -22,6 +25,7 @@ ColumnLayout {
     ListFrame {
         Layout.fillWidth: true
         empty: qsTr("None yet.")
+        name: heading.text
         model: list.model.withdrawalRows
 
         delegate: ListRow {
@@ -31,6 +35,9 @@ ColumnLayout {
             readonly property bool paid: row.status === "paid"
             readonly property bool hasPayment: row.paymentTxid !== undefined
                                                && row.paymentTxid !== null
+
+            parts: [withdrawalTitle.text, withdrawalStatus.text, entry.transaction(entry.row.txid),
+                entry.hasPayment ? entry.transaction(entry.row.paymentTxid) : ""]
 
             // The title and the status share the row's first baseline.
             ColumnLayout {
@@ -43,6 +50,7 @@ ColumnLayout {
                     objectName: "withdrawalTitle"
                     text: TransferTexts.withdrawalTitle(entry.row)
                     wrapMode: Text.NoWrap
+                    Accessible.ignored: true
                 }
                 RowLayout {
                     spacing: Theme.spaceS
@@ -68,12 +76,14 @@ ColumnLayout {
             }
             // The status takes the rest of the row, against its trailing edge.
             StyledText {
+                id: withdrawalStatus
                 objectName: "withdrawalStatus"
                 Layout.alignment: Qt.AlignBaseline
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
                 text: TransferTexts.withdrawalStatus(entry.row)
                 color: entry.paid ? Theme.tealInk : Theme.slate
+                Accessible.ignored: true
             }
         }
     }

@@ -37,6 +37,8 @@ struct Expected {
 };
 
 const std::vector<AtspiStateType> kActive = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE};
+const std::vector<AtspiStateType> kFocusable = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE,
+                                                ATSPI_STATE_FOCUSABLE};
 const std::vector<AtspiStateType> kEditable = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE,
                                                ATSPI_STATE_FOCUSABLE, ATSPI_STATE_EDITABLE};
 
@@ -95,18 +97,36 @@ const std::map<std::string, std::vector<Expected>> kViews = {
      }},
     {"wallet",
      {
-         // The coin stands for the application in the sidebar, and for Dogecoin on its balance.
-         {"image", "Orvanta Wallet"},
+         // The sidebar names the application once; the coin stands for Dogecoin on its balance.
+         {"heading", "Orvanta Wallet"},
          {"image", "Dogecoin coin"},
          // The address itself is what is said of the address, after what it is.
          {"label", "Your address, " WALLET_ADDRESS},
          {"push button", "Copy", kActive, {}, nullptr, {{"Press"}}},
          {"scroll bar", "Wallet"},
          {"menu bar", "Menus"},
+         // The payments in progress are a list, each card one item named by what it shows.
+         {"list", "In progress"},
+         {"list item", "Moving 120 DOGE to Orvanta, 6 of 6 confirmations, Confirmed. Crediting "
+                       "119.99 DOGE now."},
+         {"list item", "Withdrawing 25 DOGE to Dogecoin, Final on Orvanta, done, Paid on Dogecoin, "
+                       "In a Dogecoin block, The bridge pays it within seconds."},
+     }},
+    {"wallet-whole",
+     {
+         // Each network's activity is a list named by its heading; a row is one item, named by its
+         // amount and its transaction, with the link to the transaction inside.
+         {"list", "On Orvanta"},
+         {"list item", "\u221212.5 DOGE, pending, transaction 75570b8780\u20262b6323"},
+         {"list item", "+250 DOGE, transaction ecce72fef7\u202692da9a"},
+         {"link", "ecce72fef7\u202692da9a", kFocusable},
+         {"list", "On Dogecoin"},
+         {"list item", "+50,000 DOGE, transaction b99b4fcbc4\u20266fa767"},
+         {"link", "b99b4fcbc4\u20266fa767", kFocusable},
      }},
     {"about",
      {
-         {"image", "Orvanta Wallet", {}, {}, "About Orvanta Wallet"},
+         {"label", "Orvanta Wallet", {}, {}, "About Orvanta Wallet"},
          {"push button", "OK", kActive},
      }},
     {"review-send",
@@ -121,11 +141,26 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"heading", "Remove the wallet"},
          {"scroll bar", "Settings"},
      }},
-    {"move-in", {{"heading", "Your deposits"}}},
+    {"move-in",
+     {
+         {"heading", "Your deposits"},
+         {"list", "Your deposits"},
+         {"list item", "500 DOGE, 3 of 20 confirmations, transaction 3113c7434c\u2026e72fef"},
+         {"link", "3113c7434c\u2026e72fef", kFocusable},
+         {"list item", "120 DOGE, Crediting now, transaction a88a3ebab3\u20265e9656"},
+     }},
     {"withdraw",
      {
          {"heading", "Your withdrawals"},
          {"push button", "Use my Dogecoin address", kActive, {}, nullptr, {{"Press"}}},
+         {"list", "Your withdrawals"},
+         {"list item", "25 DOGE to DFpN6QqF\u2026, Waiting for the bridge, transaction "
+                       "caac50dcd5\u202670b878"},
+         // A paid withdrawal links to the bridge's payment as well.
+         {"list item", "100 DOGE to DFpN6QqF\u2026, Paid 99.9 DOGE on Dogecoin, transaction "
+                       "3113c7434c\u2026e72fef, transaction a88a3ebab3\u20265e9656"},
+         {"link", "3113c7434c\u2026e72fef", kFocusable},
+         {"link", "a88a3ebab3\u20265e9656", kFocusable},
      }},
     {"receive", {{"image", "QR code of your address"}}},
     {"backup-required", {{"heading", "Back up your key first"}}},
@@ -134,6 +169,39 @@ const std::map<std::string, std::vector<Expected>> kViews = {
 
 // What a person types into a masked field.
 const QString kSecret = QStringLiteral("Tr0ub4dor&3");
+
+// What makes a reader say a text twice or stop where nothing can be done, one line each: a label
+// or heading that takes focus, or whose Text interface (what a reader reads by character, word and
+// line) is empty or says something its name does not (a name may say what the text is before it),
+// and a node named as the node around it, so that a reader says the same twice in a row. (A
+// window or a dialog is named by its title, which a reader says as focus enters it; the heading
+// that shows the title inside is not read with it.)
+QStringList labelFaults(const Node &app)
+{
+    QStringList faults;
+    for (const Node &node : app.all()) {
+        if (!node.has(ATSPI_STATE_SHOWING))
+            continue;
+        const QString role = node.role();
+        const QString name = node.name();
+        const QString said = role + QStringLiteral(" \"") + name + QLatin1Char('"');
+        if (role == QLatin1String("label") || role == QLatin1String("heading")) {
+            if (node.has(ATSPI_STATE_FOCUSABLE))
+                faults << said + QStringLiteral(" is focusable");
+            const QString text = node.text().value_or(QString());
+            if (!name.isEmpty() && (text.isEmpty() || !name.contains(text)))
+                faults << said + QStringLiteral(" has the text \"") + text + QLatin1Char('"');
+        }
+        const Node parent = node.parent();
+        if (name.isEmpty() || !parent)
+            continue;
+        const QString around = parent.role();
+        if (around != QLatin1String("frame") && around != QLatin1String("dialog") &&
+            parent.name() == name)
+            faults << said + QStringLiteral(" is named as the node around it");
+    }
+    return faults;
+}
 
 class ViewsOverAtspi : public ::testing::TestWithParam<std::string> {
 protected:
@@ -233,6 +301,11 @@ TEST_P(ViewsOverAtspi, NamesRolesStatesAndMaskedFields)
     EXPECT_TRUE(unnamed.isEmpty())
         << "without a name: " << unnamed.join(", ").toStdString() << " in\n"
         << app_.describe();
+
+    // Each text is said once, by a node that is read, not operated.
+    const QStringList faults = labelFaults(app_);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString() << "\nin\n"
+                                  << app_.describe();
 
     // Every masked field reads as its mask; those the table names are typed into (a field under
     // a modal sheet takes no keys): what a client of the bus reads is what the screen shows.

@@ -19,11 +19,22 @@ QString txid(char digit)
     return QString(64, QLatin1Char(digit));
 }
 
-// What a TxLink shows for an id. (While assistive technology is active, Qt Quick Controls give
-// every button, a link among them, the button role.)
+// What a TxLink shows for an id.
 QString linkText(const QString &id)
 {
     return id.left(10) + QChar(0x2026) + id.right(6);
+}
+
+// The names of the items of the list of that name, in reading order.
+QStringList listItems(const ViewWindow &window, const QString &list)
+{
+    std::vector<Node> under;
+    collect(window.find(QAccessible::List, list).iface, under);
+    QStringList names;
+    for (const Node &node : under)
+        if (node.role == QAccessible::ListItem)
+            names << node.name;
+    return names;
 }
 
 class BridgeViews : public ViewFixture {
@@ -223,14 +234,14 @@ TEST_F(BridgeViews, ListTheDepositsAndWithdrawals)
     ASSERT_TRUE(await(model.requestRefresh()).ok());
     {
         ViewWindow &window = show(model, kMoveIn);
-        const QStringList texts = window.texts();
-        const auto from = texts.indexOf("Your deposits");
-        ASSERT_GE(from, 0);
-        EXPECT_EQ(texts.mid(from),
-                  (QStringList{"Your deposits", "10 DOGE", "Credited 9.95 DOGE", "12.5 DOGE",
-                               "3 of 3 confirmations", "20,000 DOGE", "Held for a refund: "}));
+        // Each deposit one item, named by what its row shows, with the link to its transaction.
+        EXPECT_EQ(
+            listItems(window, "Your deposits"),
+            (QStringList{"10 DOGE, Credited 9.95 DOGE, transaction " + linkText(txid('b')),
+                         "12.5 DOGE, 3 of 3 confirmations, transaction " + linkText(txid('a')),
+                         "20,000 DOGE, Held for a refund: , transaction " + linkText(txid('c'))}));
         for (const char digit : {'a', 'b', 'c'})
-            EXPECT_TRUE(window.shows(QAccessible::Button, linkText(txid(digit))));
+            EXPECT_TRUE(window.shows(QAccessible::Link, linkText(txid(digit))));
     }
 
     Withdrawal sending;
@@ -246,14 +257,12 @@ TEST_F(BridgeViews, ListTheDepositsAndWithdrawals)
     paid.paymentTxid = txid('f');
     testAccess(model).setWithdrawals({sending, paid});
     ViewWindow &window = show(model, kWithdraw);
-    const QStringList texts = window.texts();
-    const auto from = texts.indexOf("Your withdrawals");
-    ASSERT_GE(from, 0);
-    EXPECT_EQ(texts.mid(from),
-              (QStringList{"Your withdrawals", "2.5 DOGE to DFpN6QqF\u2026",
-                           "Waiting for a Orvanta block", "0 DOGE to DFpN6QqF\u2026",
-                           "Paid 2.4 DOGE on Dogecoin"}));
     // The withdrawal's own transaction, and the bridge's payment once there is one.
+    EXPECT_EQ(listItems(window, "Your withdrawals"),
+              (QStringList{"2.5 DOGE to DFpN6QqF\u2026, Waiting for a Orvanta block, transaction " +
+                               linkText(txid('d')),
+                           "0 DOGE to DFpN6QqF\u2026, Paid 2.4 DOGE on Dogecoin, transaction " +
+                               linkText(txid('e')) + ", transaction " + linkText(txid('f'))}));
     for (const char digit : {'d', 'e', 'f'})
-        EXPECT_TRUE(window.shows(QAccessible::Button, linkText(txid(digit))));
+        EXPECT_TRUE(window.shows(QAccessible::Link, linkText(txid(digit))));
 }

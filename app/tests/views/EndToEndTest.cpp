@@ -74,12 +74,23 @@ protected:
         orvanta::SecureElement::install(nullptr);
     }
 
-    // The texts of the section on show (everything under the section list and the chain status).
-    bool shows(const QString &text) const { return window->showsText(text); }
+    // The texts of the section on show (everything under the section list and the chain status):
+    // a text on its own, or one of the texts that name an item of a list (a row of a list is
+    // read as one item, its texts joined by ", ").
+    bool shows(const QString &text) const
+    {
+        const std::vector<Node> nodes = window->nodes();
+        return std::any_of(nodes.begin(), nodes.end(), [&](const Node &node) {
+            return (ViewWindow::isText(node) && node.name == text) ||
+                   (node.role == QAccessible::ListItem &&
+                    node.name.split(QStringLiteral(", ")).contains(text));
+        });
+    }
     void waitFor(const QString &text, int ms = 20'000) const
     {
-        ASSERT_TRUE(window->waitForText(text, ms)) << "never shown: " << text.toStdString() << "\n"
-                                                   << window->describe();
+        ASSERT_TRUE(window->waitFor([&] { return shows(text); }, ms))
+            << "never shown: " << text.toStdString() << "\n"
+            << window->describe();
     }
 
     void open(const QString &section) const
@@ -125,7 +136,7 @@ protected:
     {
         for (int i = 0; i < blocks && !shows(text); ++i) {
             mine();
-            window->waitForText(text, 1'500);
+            window->waitFor([&] { return shows(text); }, 1'500);
         }
         waitFor(text, 5'000);
     }

@@ -191,12 +191,16 @@ Item {
             compare(findChild(shown[0], "detail").text,
                     "6 of 6 confirmations. About a minute left, then 99.99 DOGE arrives.")
             compare(squares(shown[0]), { name: "6 of 6 confirmations", count: 6, filled: 6 })
+            // The card says it once: the sentence under the squares says what they show.
+            compare(shown[0].Accessible.name.split("6 of 6 confirmations").length, 2)
             compare(findChild(shown[1], "detail").text,
                     "Held for a refund: \u2068over the limit\u2069")
 
+            // Each row of the deposit list reads as one item.
             const list = createTemporaryObject(depositList, root, { model: model })
-            verify(H.byName(list, "6 of 6 confirmations") !== null)
-            verify(H.byName(list, "Held for a refund: \u2068over the limit\u2069") !== null)
+            compare(H.allStartingWith(list, "100 DOGE, 6 of 6 confirmations, transaction ").length, 1)
+            compare(H.allStartingWith(list, "5 DOGE, Held for a refund: \u2068over the limit\u2069, "
+                                      + "transaction ").length, 1)
         }
 
         function test_nothingInProgressTakesNoRoom() {

@@ -124,9 +124,8 @@ Item {
             importedModel()
             show()
             const names = H.names(findChild(view, "sidebar"))
-            compare(names.slice(0, 9), ["Sections", "Orvanta Wallet", "Orvanta", "Wallet", "Wallet",
-                                        "Move to Orvanta", "Withdraw to Dogecoin", "Receive",
-                                        "Settings"])
+            compare(names.slice(0, 7), ["Sections", "Orvanta Wallet", "Wallet", "Move to Orvanta",
+                                        "Withdraw to Dogecoin", "Receive", "Settings"])
         }
 
         function test_clearingTheSelectionShowsTheWallet() {

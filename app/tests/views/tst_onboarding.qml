@@ -258,7 +258,6 @@ Item {
             show()
             compare(H.names(view), [
                 "Orvanta Wallet",
-                "Orvanta Wallet",
                 "One key for Dogecoin and Orvanta, and the bridge between them. Your key is "
                 + "protected by your device password and never leaves this computer.",
                 "Create a new wallet",

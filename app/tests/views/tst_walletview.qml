@@ -311,8 +311,8 @@ Item {
             compare(H.names(view), [
                 "Your address", "Your address, " + address, "Copy",
                 "The same on Dogecoin and Orvanta: one key, two networks.",
-                "On Dogecoin", "Dogecoin coin", "On Dogecoin", "7", "DOGE", "A block about every minute",
-                "On Orvanta", "On Orvanta", "1,234.5", "DOGE", "Final in about two seconds",
+                "On Dogecoin", "Dogecoin coin", "7", "DOGE", "A block about every minute",
+                "On Orvanta", "1,234.5", "DOGE", "Final in about two seconds",
                 "Send DOGE", "Send on", "Orvanta \u00b7 final in seconds",
                 "Dogecoin \u00b7 a block about every minute", "To address", "Amount (DOGE)", "Review",
                 "You review every payment, then your device password signs it.",
