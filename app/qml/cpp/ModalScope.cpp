@@ -83,8 +83,9 @@ bool behind(const QQuickItem *item, const QList<QQuickItem *> &popups, qsizetype
     const QObject *popup = popupOf(item);
     if (!popup)
         return true;
-    const auto at = std::find_if(popups.begin(), popups.end(),
-                                 [popup](const QQuickItem *shown) { return shown->parent() == popup; });
+    const auto at = std::find_if(popups.begin(), popups.end(), [popup](const QQuickItem *shown) {
+        return shown->parent() == popup;
+    });
     return at == popups.end() || at - popups.begin() > top;
 }
 

@@ -195,8 +195,8 @@ TEST_F(SheetsOverAtspi, TheWayOutOfAForgottenPasswordIsReadWhereItsButtonWas)
 {
     ASSERT_NO_FATAL_FAILURE(show("presence-forgotten"));
     const Named way{"push button", "Restore from backup key\u2026"};
-    const Node button = waitForNode(app_, QString::fromUtf8(way.role),
-                                    QString::fromUtf8(way.name), 30s);
+    const Node button =
+        waitForNode(app_, QString::fromUtf8(way.role), QString::fromUtf8(way.name), 30s);
     ASSERT_TRUE(button) << app_.describe();
 
     Events events({QStringLiteral("object:state-changed:focused")});

@@ -208,8 +208,8 @@ TEST_F(BridgeViews, WithdrawSendsTheTrimmedAddressAndKeepsIt)
     EXPECT_EQ(model.review()->withdrawalTo, kOtherAddress);
     // (The form is out of reach behind the review; closed, the form is back.)
     window.key(Qt::Key_Escape);
-    ASSERT_TRUE(window.waitFor(
-        [&] { return !window.shows(QAccessible::Dialog, "Withdraw to Dogecoin"); }));
+    ASSERT_TRUE(
+        window.waitFor([&] { return !window.shows(QAccessible::Dialog, "Withdraw to Dogecoin"); }));
     EXPECT_EQ(window.field("To Dogecoin address").value(), typed);
     EXPECT_EQ(window.field("Amount (DOGE)").value(), "");
 }
