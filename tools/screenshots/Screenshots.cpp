@@ -77,6 +77,7 @@ const Shot kShots[] = {
     {"review-withdraw", "SectionShot.qml", {1040, 760}, {{"variant", "reviewWithdraw"}}},
     {"review-sent", "SectionShot.qml", {1040, 760}, {{"variant", "reviewSent"}}},
     {"review-failed", "SectionShot.qml", {1040, 760}, {{"variant", "reviewFailed"}}},
+    {"review-password", "SectionShot.qml", {1040, 760}, {{"variant", "reviewPassword"}}},
     {"backup-sheet", "SectionShot.qml", {1040, 760}, {{"variant", "backupSheet"}}},
     {"backup-required", "SectionShot.qml", {1040, 600}, {{"variant", "backupRequired"}}},
     {"vault-problem", "SectionShot.qml", {1040, 600}, {{"variant", "vaultProblem"}}},

@@ -7,6 +7,7 @@ import "WalletFill.js" as Fill
 //   moveIn, moveInSyncing, withdraw, receive, settings       the sections of a full wallet
 //   reviewSend, reviewMove, reviewWithdraw                    the review sheet of each payment
 //   reviewSent, reviewFailed                                  after signing, sent or refused
+//   reviewPassword                                            the password prompt over the review
 //   backupSheet, backupRequired                               a new wallet's key, shown or not yet
 //   vaultProblem, restoreSheet, vaultRemove, settingsRemove   a key that no longer unlocks
 Item {
@@ -57,6 +58,7 @@ Item {
             const sheet = sheetOf("reviewSlot")
             return sheet !== null && sheet.error !== ""
         }
+        case "reviewPassword": return sheetOf("reviewSlot") !== null && askingPrompt.active
         case "backupSheet": return sheetOf("backupSlot") !== null
         case "vaultProblem": case "restoreSheet": case "vaultRemove":
             return model.vaultProblem !== undefined
@@ -108,6 +110,12 @@ Item {
         case "reviewSend":
             m.prepareSend(harness.otherAddress, "420", "dogecoin").then(done)
             break
+        case "reviewPassword":
+            m.prepareSend(harness.otherAddress, "420", "dogecoin").then(function (outcome) {
+                askWhenShown.start()
+                done(outcome)
+            })
+            break
         case "reviewMove":
             m.prepareMoveIn("500").then(done)
             break
@@ -158,6 +166,40 @@ Item {
                 stop()
                 sheet.sign()
             }
+        }
+    }
+
+    // Asks for the device password once the review sheet is up, as its "Sign" does (a stand-in
+    // prompt, as in the password dialog's own pictures).
+    Timer {
+        id: askWhenShown
+        interval: 50
+        repeat: true
+        onTriggered: {
+            if (page.sheetOf("reviewSlot") !== null) {
+                stop()
+                askingPrompt.active = true
+            }
+        }
+    }
+    QtObject {
+        id: askingPrompt
+        property bool active: false
+        readonly property bool choosing: false
+        readonly property bool passwordRejected: false
+        readonly property int minimumLength: 8
+        readonly property string reason: "send 420 DOGE on Dogecoin"
+        function submitField(field) {}
+        function clearField(field) { field.clear() }
+        function sameText(field, other) { return true }
+        function longEnough(field) { return field.length >= minimumLength }
+        function cancel() { active = false }
+        function recover() {}
+    }
+    Loader {
+        active: page.variant === "reviewPassword"
+        sourceComponent: PresenceDialog {
+            prompt: askingPrompt
         }
     }
 

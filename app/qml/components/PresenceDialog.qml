@@ -51,14 +51,16 @@ Sheet {
         clearFields()
     }
 
-    // Keyboard focus is on a control that is shown: the password field, or, while the way out of
-    // a forgotten password is being confirmed (no field is shown then), that question's Cancel.
+    // Keyboard focus is on what is shown: the password field, or, while the way out of a
+    // forgotten password is being confirmed (no field is shown then), the explanation that took
+    // the place of "Restore from backup key…", so that a screen reader reads it first (Tab goes
+    // on to its Cancel).
     // Qt Quick keeps the sheet's focus on the control that had it last, also once that control is
     // hidden (the repeat field after a password was chosen, the recovery's buttons after the
     // question), and gives it back to that control when the sheet opens again: what the person
     // typed would go where no one sees it.
     function focusShownControl() {
-        const target = confirmingRecovery ? keepDeviceKeyButton : passwordField
+        const target = confirmingRecovery ? recoveryConfirmation : passwordField
         // In the open sheet, focus moves as the person works (the ring after a key); a closed or
         // closing sheet only keeps it for when it opens.
         if (visible && !closing)
@@ -112,11 +114,13 @@ Sheet {
                 size: 26
                 color: Theme.ink
             }
+            // The title is the dialog's name already: a reader does not read it twice.
             StyledText {
                 Layout.fillWidth: true
                 text: dialog.title
                 textStyle: "title3"
                 font.weight: Font.Bold
+                Accessible.ignored: true
             }
         }
 
@@ -209,7 +213,11 @@ Sheet {
         }
 
         StyledText {
+            id: recoveryConfirmation
             objectName: "recoveryConfirmation"
+            // It takes focus where it replaces the button that asked for it, and Shift+Tab comes
+            // back to it.
+            activeFocusOnTab: visible
             Layout.fillWidth: true
             Layout.leftMargin: Theme.dialogPadding
             Layout.rightMargin: Theme.dialogPadding

@@ -29,11 +29,13 @@ T.Dialog {
                              + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
                              + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
 
-    // The sheet is a dialog named by its title for assistive technology.
-    contentItem: Item {
-        Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.title
-    }
+    // The sheet is one modal dialog named by its title for assistive technology: the popup's own
+    // item (ModalScope), so its content is a plain item.
+    contentItem: Item {}
+    // Readers are told that the view behind went, or came back (from the moment the sheet
+    // begins to close).
+    onVisibleChanged: ModalScope.changed(T.Overlay.overlay)
+    onClosingChanged: ModalScope.changed(T.Overlay.overlay)
 
     // Shown and not on its way out. (`opened` waits for the entering transition, which does not
     // run for a sheet opened before its window is first shown.)
@@ -58,7 +60,11 @@ T.Dialog {
             contentChildren[0].anchors.fill = contentItem
     }
     onContentChildrenChanged: fillWithContent()
-    Component.onCompleted: fillWithContent()
+    Component.onCompleted: {
+        fillWithContent()
+        // (Its own item is the dialog that assistive technology meets.)
+        ModalScope.makeDialog(contentItem)
+    }
 
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.sheetIn }

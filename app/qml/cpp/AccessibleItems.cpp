@@ -1,6 +1,7 @@
 #include "cpp/AccessibleItems.h"
 
 #include "cpp/AccessibleActions.h"
+#include "cpp/ModalScope.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -40,6 +41,17 @@ public:
         // A label is read, not operated: it takes focus only where Tab stops on it.
         if (label())
             state.focusable = item()->activeFocusOnTab();
+        // A modal sheet holds the reader as it holds the mouse (ModalScope.h), from the moment it
+        // begins to fade in.
+        if (ModalScope::isModalSheet(item())) {
+            state.modal = true;
+            state.invisible = !item()->isVisible();
+        }
+        if (ModalScope::isBehindModal(item())) {
+            state.invisible = true;
+            state.focusable = false;
+            state.focused = false;
+        }
         return state;
     }
 
@@ -61,6 +73,8 @@ public:
     {
         if (type == QAccessible::Name && QAccessibleQuickItem::role() == QAccessible::PopupMenu)
             return menuName();
+        if (type == QAccessible::Name && ModalScope::isModalSheet(item()))
+            return sheetName();
         if (!masked())
             return QAccessibleQuickItem::text(type);
         switch (type) {
@@ -193,6 +207,13 @@ private:
         if (!name.isEmpty() || !menu || !menu->inherits("QQuickMenu"))
             return name;
         return menu->property("title").toString().remove(QLatin1Char('&'));
+    }
+    // A sheet's name: its title, where Qt Quick has not named it yet (a sheet made before
+    // accessibility was active).
+    QString sheetName() const
+    {
+        const QString name = QAccessibleQuickItem::text(QAccessible::Name);
+        return name.isEmpty() ? item()->parent()->property("title").toString() : name;
     }
     QString shown() const { return item()->property("displayText").toString(); }
 

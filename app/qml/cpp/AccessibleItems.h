@@ -9,6 +9,8 @@
 //   accessibility bridge has no role that becomes the "menu" role of the desktop's bus);
 // - the menu that opens from it is named by its title (Qt Quick Controls 6.4 leaves it
 //   unnamed);
+// - a modal sheet is modal, and what lies behind it is neither showing nor focusable
+//   (ModalScope.h);
 // - a masked text field (echo mode Password, NoEcho or PasswordEchoOnEdit) keeps its accessible
 //   name (Qt Quick empties it), and never gives its content away: its text, its value and the
 //   text-change events carry only what the screen shows (the mask characters).

@@ -1,4 +1,5 @@
 #include "KeyboardFocus.h"
+#include "ModalScope.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -58,12 +59,21 @@ public:
         connect(window, &QQuickWindow::activeFocusItemChanged, this, [this, window] {
             if (!KeyboardFocus::isNowhere(window))
                 last = window->activeFocusItem();
+            else
+                // Once what went with the focus has gone (a sheet that a finished restore took
+                // away with the view that opened it).
+                QMetaObject::invokeMethod(
+                    this, [this, window] { recover(window); }, Qt::QueuedConnection);
         });
         if (!KeyboardFocus::isNowhere(window))
             last = window->activeFocusItem();
     }
 
     Qt::FocusReason reason() const { return InputWatch::instance().reason(); }
+
+    // Focus is nowhere and the item that had it is gone or hidden: the first control of the
+    // topmost open sheet, or of the view shown, takes it.
+    void recover(QQuickWindow *window);
 
     QPointer<QQuickItem> last;
     QPointer<QQuickItem> view;
@@ -112,6 +122,23 @@ void focus(QQuickItem *item, Qt::FocusReason reason)
 bool canTakeFocus(const QQuickItem *item, const QQuickWindow *window)
 {
     return item && window && item->window() == window && item->isVisible() && item->isEnabled();
+}
+
+// The first control of the topmost open modal sheet of `window`, or else of the view shown.
+QQuickItem *firstShownControl(QQuickWindow *window, QQuickItem *view)
+{
+    if (QQuickItem *sheet = ModalScope::topModalSheet(window))
+        return KeyboardFocus::firstControl(sheet);
+    return KeyboardFocus::firstControl(view);
+}
+
+void FocusTrail::recover(QQuickWindow *window)
+{
+    if (!KeyboardFocus::isNowhere(window) ||
+        (last && last->window() == window && last->isVisible()))
+        return;
+    if (QQuickItem *first = firstShownControl(window, view))
+        focus(first, reason());
 }
 
 } // namespace
@@ -191,7 +218,9 @@ void KeyboardFocus::returnTo(QQuickItem *opener, QQuickItem *anchor)
             return;
         }
     }
-    if (QQuickItem *first = firstControl(trailOf(window)->view))
+    // Gone or hidden: the first control of the view shown, or of the sheet still open over it
+    // (where the opener sat hidden), never one behind a sheet.
+    if (QQuickItem *first = firstShownControl(window, trailOf(window)->view))
         focus(first, why);
 }
 

@@ -8,7 +8,10 @@
 //
 // A window that calls watch() is followed: while focus is nowhere, the control that had it last
 // (a button that disabled itself as it was pressed, such as "Review" while it prepares) still
-// counts as the one in use; items of the menus are passing through and never count. Focus that
+// counts as the one in use; items of the menus are passing through and never count. Once focus
+// is nowhere because the item that had it went away or was hidden (a sheet taken away with the
+// view that opened it, as after a restore), the first control of the topmost open sheet, or else
+// of the view shown, takes it. Focus that
 // moves here moves as the person works: after a key, as Tab moves it (the focus ring shows); after
 // a click, without the ring, as on the desktop.
 
@@ -37,8 +40,9 @@ public:
 
     // Hands focus back to `opener` while it can take it; to the control before it in the Tab
     // order (in the same sheet, or in the window's own content) while it stands but is greyed;
-    // and to the first control of the view shown when it is gone or hidden. `anchor` is any item
-    // of the window (the opener may be gone). Nothing moves while focus is in another sheet.
+    // and to the first control of the sheet still open (where it sat hidden), or else of the view
+    // shown, when it is gone or hidden. `anchor` is any item of the window (the opener may be
+    // gone). Nothing moves while focus is in another sheet.
     Q_INVOKABLE static void returnTo(QQuickItem *opener, QQuickItem *anchor);
 
     // Gives `item` focus as the person works (see above).

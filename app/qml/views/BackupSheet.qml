@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Orvanta
 
 // Shows the wallet key once, so that the user can save it, and asks for its last six characters
-// as proof. "Done" confirms the backup; "Later" (or Escape) leaves it unconfirmed.
+// as proof. "Done" (or Return, once it can be pressed) confirms the backup; "Later" (or Escape)
+// leaves it unconfirmed.
 //
 // The key is a secret: it is copied as one (cleared from the clipboard after a minute unless
 // something else was copied, and marked so that clipboard managers do not keep it), and every
@@ -23,6 +24,8 @@ Sheet {
     readonly property bool endingMatches: KeyTexts.endingMatches(endingField.text, key)
 
     width: 520
+    // Return and Enter press "Done" once the key is confirmed (from the field, the check box).
+    defaultButton: doneButton
 
     // Also the sheet's accessible name.
     title: qsTr("Save your wallet key")

@@ -134,6 +134,12 @@ const std::map<std::string, std::vector<Expected>> kViews = {
          {"heading", "Send on Dogecoin"},
          {"panel", "Payment details"},
      }},
+    // The password prompt over the review sheet: its controls are the only ones a reader meets.
+    {"review-password",
+     {
+         {"password text", "Password", kEditable},
+         {"push button", "Cancel", kActive},
+     }},
     {"settings",
      {
          {"heading", "Back up your key"},

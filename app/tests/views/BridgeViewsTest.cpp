@@ -167,6 +167,10 @@ TEST_F(BridgeViews, MoveInSendsTheAmountAsTypedAndOpensTheReview)
     ASSERT_TRUE(model.review());
     EXPECT_EQ(model.review()->koinu, 20 * kDoge);
     EXPECT_EQ(model.review()->to, model.depositAddress());
+    // (The form is out of reach behind the review; closed, the form is back.)
+    window.key(Qt::Key_Escape);
+    ASSERT_TRUE(
+        window.waitFor([&] { return !window.shows(QAccessible::Dialog, "Move to Orvanta"); }));
     EXPECT_EQ(window.field("Amount (DOGE)").value(), "");
     EXPECT_FALSE(window.showsText("The smallest deposit is 10 DOGE."));
 }
@@ -213,6 +217,10 @@ TEST_F(BridgeViews, WithdrawSendsTheTrimmedAddressAndKeepsIt)
     ASSERT_TRUE(
         window.waitFor([&] { return window.shows(QAccessible::Dialog, "Withdraw to Dogecoin"); }));
     EXPECT_EQ(model.review()->withdrawalTo, kOtherAddress);
+    // (The form is out of reach behind the review; closed, the form is back.)
+    window.key(Qt::Key_Escape);
+    ASSERT_TRUE(
+        window.waitFor([&] { return !window.shows(QAccessible::Dialog, "Withdraw to Dogecoin"); }));
     EXPECT_EQ(window.field("To Dogecoin address").value(), typed);
     EXPECT_EQ(window.field("Amount (DOGE)").value(), "");
 }

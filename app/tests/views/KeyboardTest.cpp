@@ -29,6 +29,13 @@ Main { visible: true }
 
 const QString kAskPassword = QStringLiteral("Device Password");
 const QString kChoosePassword = QStringLiteral("Choose a Device Password");
+// What giving up the device key for a forgotten password means, said in the password prompt in
+// place of the button that asked.
+const char *const kRecoveryExplanation =
+    "This removes this computer's device key. The wallet's key files stay, but no password opens "
+    "them any more: you restore the wallet from its backup key and choose a new device password. "
+    "Nothing is lost if the backup key is at hand; without it, the wallet's funds can't be reached "
+    "from this computer again.";
 const QString kDevicePassword = QStringLiteral("a device password");
 
 // The vault's side of the password prompt, for the prompt alone: the software secure element in a
@@ -161,9 +168,8 @@ protected:
     bool focusIn(const QString &dialog) const
     {
         const Node node = window_->find(QAccessible::Dialog, dialog);
-        const auto *item = node.iface ? qobject_cast<QQuickItem *>(node.iface->object()) : nullptr;
-        // (The dialog's node is the sheet's content item; the sheet's own item holds it.)
-        QQuickItem *sheet = item ? item->parentItem() : nullptr;
+        // (The dialog's node is the sheet's own item.)
+        auto *sheet = node.iface ? qobject_cast<QQuickItem *>(node.iface->object()) : nullptr;
         return sheet && focused() && (sheet == focused() || sheet->isAncestorOf(focused()));
     }
 
@@ -285,6 +291,9 @@ TEST_F(Keyboard, CreatesAWalletAndSavesItsKey)
     const QString wif = item(window, "key")->property("text").toString();
     ASSERT_EQ(wif.size(), 52);
     typeText(wif.right(6));
+    // Return does nothing while "Done" cannot be pressed (the key is not said to be saved yet).
+    key(Qt::Key_Return);
+    EXPECT_TRUE(model.backupRequired());
 
     key(Qt::Key_Tab);
     EXPECT_EQ(focusedName(), "I've saved this key somewhere safe");
@@ -293,6 +302,10 @@ TEST_F(Keyboard, CreatesAWalletAndSavesItsKey)
     EXPECT_EQ(focusedName(), "Later");
     key(Qt::Key_Tab);
     EXPECT_EQ(focusedName(), "Done");
+    // Back to the check box: once "Done" can be pressed, Return there presses it.
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedName(), "I've saved this key somewhere safe");
     key(Qt::Key_Return);
 
     // Saved; the sheet is gone, and so is the button that began it: focus goes to the first
@@ -416,8 +429,8 @@ TEST_F(Keyboard, RestoresAWalletWithANewDevicePasswordAndUnlocksIt)
     ASSERT_TRUE(window.waitFor([&] { return promptGone(); }));
     EXPECT_TRUE(focusOnShown(reveal));
 
-    // The next prompt offers the way out. Looked at, its question takes focus on its Cancel; put
-    // off, the prompt is back with focus in its field.
+    // The next prompt offers the way out. Looked at, its explanation takes focus, then its
+    // Cancel; put off, the prompt is back with focus in its field.
     key(Qt::Key_Return);
     ASSERT_TRUE(window.waitFor([&] { return promptOpen(kAskPassword); })) << window.describe();
     EXPECT_TRUE(focusOnShown("Password"));
@@ -425,6 +438,9 @@ TEST_F(Keyboard, RestoresAWalletWithANewDevicePasswordAndUnlocksIt)
     ASSERT_TRUE(tabTo(recover));
     key(Qt::Key_Return);
     ASSERT_TRUE(window.shows(QAccessible::Button, "Remove Device Key")) << window.describe();
+    EXPECT_TRUE(focusOnShown(kRecoveryExplanation));
+    EXPECT_EQ(focusedRole(), QAccessible::StaticText);
+    key(Qt::Key_Tab);
     EXPECT_TRUE(focusOnShown("Cancel"));
     EXPECT_TRUE(focusIn(kAskPassword));
     key(Qt::Key_Return);
@@ -448,9 +464,9 @@ TEST_F(Keyboard, RestoresAWalletWithANewDevicePasswordAndUnlocksIt)
     // The restore chooses a new device password, and checks the new vault with it.
     ASSERT_NO_FATAL_FAILURE(choosePassword(kDevicePassword));
     ASSERT_NO_FATAL_FAILURE(typePassword(kDevicePassword));
-    ASSERT_TRUE(window.waitFor([&] { return !window.shows(QAccessible::Dialog, restore); }))
-        << window.describe();
-    EXPECT_FALSE(model.vaultProblem());
+    ASSERT_TRUE(window.waitFor([&] {
+        return !model.vaultProblem() && promptGone() && !window.shows(QAccessible::Dialog, restore);
+    })) << window.describe();
 
     // The new password unlocks the key: it is shown for its backup.
     ASSERT_TRUE(tabTo(reveal, 20)) << focusedName();
@@ -556,7 +572,8 @@ TEST_F(Keyboard, ThePasswordPromptKeepsFocusOnAControlThatIsShown)
          {{false, wrong, false},
           {false,
            {{Qt::Key_Tab, {}, recover},
-            {Qt::Key_Return, {}, "Cancel"},
+            {Qt::Key_Return, {}, kRecoveryExplanation},
+            {Qt::Key_Tab, {}, "Cancel"},
             {Qt::Key_Return, {}, "Password"},
             {text, password, "Password"},
             {Qt::Key_Return, {}, nullptr}},
@@ -566,7 +583,7 @@ TEST_F(Keyboard, ThePasswordPromptKeepsFocusOnAControlThatIsShown)
          {{false, wrong, false},
           {false,
            {{Qt::Key_Tab, {}, recover},
-            {Qt::Key_Return, {}, "Cancel"},
+            {Qt::Key_Return, {}, kRecoveryExplanation},
             {Qt::Key_Escape, {}, nullptr}},
            false},
           {false, typed, true}}},
