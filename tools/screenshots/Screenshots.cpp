@@ -6,10 +6,10 @@
 //
 // Each picture is one entry of `kShots`: a QML file of this program's resources whose root item is
 // drawn inside an AppWindow of the given size (with the window's menus when `menus` is set, whose
-// Help, About opens the About sheet), given the entry's `properties`. The views are filled through the view tests' harness (`harness`: real
-// models against the fake bridge); a page that fills itself has a `ready` property and is drawn
-// once it turns true. An item named "hoverTarget" gets the mouse pointer over it, so that the
-// hovered look shows.
+// Help, About opens the About sheet), given the entry's `properties`. The views are filled through
+// the view tests' harness (`harness`: real models against the fake bridge); a page that fills
+// itself has a `ready` property and is drawn once it turns true. An item named "hoverTarget" gets
+// the mouse pointer over it, so that the hovered look shows.
 
 #include "ViewHarness.h"
 #include "common/OpenSslProcess.h"

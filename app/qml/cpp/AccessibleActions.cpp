@@ -18,9 +18,8 @@ bool isButton(const QObject *item)
 void toggleAsAClick(QQuickItem *button)
 {
     const bool wasChecked = button->property("checked").toBool();
-    const bool keepsChecked =
-        wasChecked &&
-        (button->inherits("QQuickRadioButton") || button->property("autoExclusive").toBool());
+    const bool keepsChecked = wasChecked && (button->inherits("QQuickRadioButton") ||
+                                             button->property("autoExclusive").toBool());
     if (keepsChecked)
         return;
     button->setProperty("checked", !wasChecked);

@@ -146,18 +146,19 @@ TEST_P(ActionsOverAtspi, DoWhatAClickOrTheKeysDo)
             // Typed into the program's window, given the keyboard first by a click on the empty
             // end of its menu bar (the desktop has no window manager to give it).
             if (keyboard) {
-                ASSERT_TRUE(desktop_->xdotool({QStringLiteral("key"), QString::fromUtf8(step.name)}));
+                ASSERT_TRUE(
+                    desktop_->xdotool({QStringLiteral("key"), QString::fromUtf8(step.name)}));
                 continue;
             }
             keyboard = true;
             const Node bar = node("menu bar", "Menus");
             ASSERT_TRUE(bar);
             const QPoint centre = bar.centre();
-            ASSERT_TRUE(desktop_->xdotool(
-                {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                 QString::number(2 * centre.x() - 20), QString::number(centre.y()),
-                 QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
-                 QString::fromUtf8(step.name)}));
+            ASSERT_TRUE(desktop_->xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                           QString::number(2 * centre.x() - 20),
+                                           QString::number(centre.y()), QStringLiteral("click"),
+                                           QStringLiteral("1"), QStringLiteral("key"),
+                                           QString::fromUtf8(step.name)}));
             continue;
         }
         const Node target = node(step.role, step.name);
@@ -178,9 +179,8 @@ TEST_P(ActionsOverAtspi, DoWhatAClickOrTheKeysDo)
             EXPECT_EQ(parent.name().toStdString(), expected.parentName);
             // And the parent holds it among its children.
             const std::vector<Node> children = parent.children();
-            EXPECT_TRUE(std::any_of(children.begin(), children.end(), [&](const Node &child) {
-                return child.get() == found.get();
-            }));
+            EXPECT_TRUE(std::any_of(children.begin(), children.end(),
+                                    [&](const Node &child) { return child.get() == found.get(); }));
         }
         if (expected.keyBinding) {
             std::vector<Node::Action> actions = found.actions();

@@ -60,14 +60,28 @@ const Case kCases[] = {
      {
          {"New password", "aaaaaaaa", {}, nullptr},
          // Return in the second field asks to set the password; the message says why not.
-         {"Type it again", "bbbbbbbb", {"Return"}, kShowing, kNotification,
-          "The two passwords differ.", 1, kMasked, "Type it again"},
+         {"Type it again",
+          "bbbbbbbb",
+          {"Return"},
+          kShowing,
+          kNotification,
+          "The two passwords differ.",
+          1,
+          kMasked,
+          "Type it again"},
      }},
     {"set_password_usable_and_greyed",
      "presence-dialog",
      {
          {"New password", "aaaaaaaa", {}, nullptr},
-         {"Type it again", "aaaaaaaa", {}, kEnabled, kButton, "Set Password", 1, kMasked,
+         {"Type it again",
+          "aaaaaaaa",
+          {},
+          kEnabled,
+          kButton,
+          "Set Password",
+          1,
+          kMasked,
           "Type it again"},
          {nullptr, "a", {}, kEnabled, kButton, "Set Password", 0, kMasked, "Type it again"},
      }},
@@ -75,27 +89,45 @@ const Case kCases[] = {
      "presence-dialog-password",
      {
          {"Password", "a", {}, kEnabled, kButton, "Continue", 1, kMasked, "Password"},
-         {nullptr, nullptr, {"BackSpace"}, kEnabled, kButton, "Continue", 0, kMasked,
-          "Password"},
+         {nullptr, nullptr, {"BackSpace"}, kEnabled, kButton, "Continue", 0, kMasked, "Password"},
      }},
     {"import_usable_and_greyed",
      "onboarding",
      {
-         {"Or import a key you already have, or your backup (WIF or hex)", "x", {}, kEnabled,
-          kButton, "Import", 1, kMasked,
+         {"Or import a key you already have, or your backup (WIF or hex)",
+          "x",
+          {},
+          kEnabled,
+          kButton,
+          "Import",
+          1,
+          kMasked,
           "Or import a key you already have, or your backup (WIF or hex)"},
-         {nullptr, nullptr, {"BackSpace"}, kEnabled, kButton, "Import", 0, kMasked,
+         {nullptr,
+          nullptr,
+          {"BackSpace"},
+          kEnabled,
+          kButton,
+          "Import",
+          0,
+          kMasked,
           "Or import a key you already have, or your backup (WIF or hex)"},
      }},
     {"import_refused",
      "onboarding",
      {
          // A key that is no key, imported with the keyboard: the result line under it speaks.
-         {"Or import a key you already have, or your backup (WIF or hex)", "not a key",
-          {"Tab", "space"}, kShowing, kNotification, "not base58", 1, kButton, "Import"},
-         // The same refusal again is heard again.
-         {nullptr, nullptr, {"space"}, kShowing, kNotification, "not base58", 1, kButton,
+         {"Or import a key you already have, or your backup (WIF or hex)",
+          "not a key",
+          {"Tab", "space"},
+          kShowing,
+          kNotification,
+          "not base58",
+          1,
+          kButton,
           "Import"},
+         // The same refusal again is heard again.
+         {nullptr, nullptr, {"space"}, kShowing, kNotification, "not base58", 1, kButton, "Import"},
      }},
 };
 
@@ -105,14 +137,13 @@ protected:
     {
         // Listening before the program starts: it learns of the listeners as it joins the bus,
         // so no event it sends is lost to a listener it has not heard of yet.
-        events_ = std::make_unique<Events>(
-            QStringList{QStringLiteral("object:state-changed")});
+        events_ = std::make_unique<Events>(QStringList{QStringLiteral("object:state-changed")});
         QProcess &host = host_.process();
         host.setProcessEnvironment(desktop_->environment());
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString picture = QString::fromUtf8(GetParam().picture);
-        ASSERT_TRUE(host_.start(QStringLiteral(SCREENSHOTS_PROGRAM),
-                                {QStringLiteral("--show"), picture}));
+        ASSERT_TRUE(
+            host_.start(QStringLiteral(SCREENSHOTS_PROGRAM), {QStringLiteral("--show"), picture}));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 120'000));
         ASSERT_EQ(host.readLine().trimmed(), "shown " + picture.toUtf8());
@@ -147,10 +178,9 @@ TEST_P(AnnouncementsOverAtspi, ReaderHearsWhatChanges)
                 waitForNode(app_, QString::fromUtf8(kMasked), QString::fromUtf8(step.field), 30s);
             ASSERT_TRUE(field) << "no field \"" << step.field << "\" in\n" << app_.describe();
             const QPoint centre = field.centre();
-            ASSERT_TRUE(desktop_->xdotool(
-                {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                 QString::number(centre.x()), QString::number(centre.y()),
-                 QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(desktop_->xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                           QString::number(centre.x()), QString::number(centre.y()),
+                                           QStringLiteral("click"), QStringLiteral("1")}));
             ASSERT_TRUE(QTest::qWaitFor([&] { return field.has(ATSPI_STATE_FOCUSED); }, 30'000));
         }
         // Only what this step makes happen counts.

@@ -320,9 +320,8 @@ public:
     template <typename Match>
     bool waitFor(Match match, std::chrono::milliseconds timeout)
     {
-        return QTest::qWaitFor(
-            [&] { return std::any_of(events.begin(), events.end(), match); },
-            int(timeout.count()));
+        return QTest::qWaitFor([&] { return std::any_of(events.begin(), events.end(), match); },
+                               int(timeout.count()));
     }
     // One line an event, for a failure's message.
     std::string describe() const
