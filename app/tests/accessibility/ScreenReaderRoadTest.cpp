@@ -7,6 +7,8 @@
 // password, saves the key by reading it, hears the faucet's DOGE arrive, prepares a payment on
 // Dogecoin, reviews it in a sheet that holds the reader, signs it with the password, and hears it
 // sent; the bridge receives the transaction, and when the bridge pauses, the person hears that too.
+// Then the key file goes from the disk: the person hears so, restores the wallet from the key saved
+// at the start, and finds focus on the view again.
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
@@ -251,6 +253,57 @@ TEST_F(ScreenReaderRoad, CreatesSavesTheKeyAndSendsByTheReaderAlone)
     // The bridge pauses: the banner is spoken, whatever the person is doing.
     bridge_->process().write("pause upgrading the signers\n");
     hearAlert(heard, QStringLiteral("The bridge is paused"));
+
+    // The key file goes from the disk. The next use of the key says so, and the person restores
+    // the wallet from the key saved at the start; focus then lands on the view, not on the
+    // banner's button that went with the problem.
+    ASSERT_TRUE(QFile::remove(
+        QDir(profile_.root()).filePath(QStringLiteral("data/Orvanta Wallet/wallet-key.bin"))));
+    press(QStringLiteral("list item"), QStringLiteral("Settings"));
+    press(QStringLiteral("push button"),
+          QStringLiteral("Show key and back it up (device password)"));
+    hearAlert(heard, QStringLiteral("The wallet's key files are missing from this computer."));
+    press(QStringLiteral("push button"), QStringLiteral("Restore from backup key\u2026"));
+    const Node restore =
+        find(QStringLiteral("dialog"), QStringLiteral("Restore from your backup key"));
+    ASSERT_TRUE(restore);
+    EXPECT_TRUE(restore.has(ATSPI_STATE_MODAL));
+    focus(QStringLiteral("password text"), QStringLiteral("Backup key"));
+    type(walletKey);
+    press(QStringLiteral("push button"), QStringLiteral("Restore"));
+    ASSERT_TRUE(heard.waitFor(
+        [](const Events::Event &e) {
+            return focusedOn(e, QStringLiteral("password text"), QStringLiteral("Password"));
+        },
+        kPatience))
+        << heard.describe();
+    type(kPassword);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !restore.has(ATSPI_STATE_SHOWING); }, int(kPatience.count())))
+        << wallet_.output().toStdString();
+    Node focused;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Node &node : app_.all())
+                if (node.has(ATSPI_STATE_FOCUSED) && node.has(ATSPI_STATE_SHOWING)) {
+                    focused = node;
+                    return true;
+                }
+            return false;
+        },
+        int(kPatience.count())))
+        << "nothing has focus after the restore:\n"
+        << app_.describe();
+    if (focused) {
+        EXPECT_TRUE(heard.waitFor(
+            [&](const Events::Event &e) {
+                return e.type == QLatin1String("object:state-changed:focused") && e.detail1 == 1 &&
+                       e.name == focused.name() && e.role == focused.role();
+            },
+            kPatience))
+            << "focus on \"" << focused.name().toStdString() << "\" was not heard";
+    }
 }
 
 } // namespace
