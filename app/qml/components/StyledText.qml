@@ -14,25 +14,9 @@ Text {
     property bool announced: false
 
     // What a reader was last told of the message ("" while hidden), and whether it has just
-    // appeared: Qt Quick itself reports an item showing as it appears, and the reader reads the
-    // text it has by then.
+    // appeared (Qt Quick itself reports an item showing as it appears): Announce keeps them.
     property string spokenText: ""
     property bool appeared: false
-    // Speaks the message as it now reads, after the changes of one moment settle: once.
-    function announce() {
-        if (!announced)
-            return
-        if (!visible) {
-            spokenText = ""
-            appeared = false
-        } else if (appeared) {
-            appeared = false
-            spokenText = text
-        } else if (text !== spokenText) {
-            spokenText = text
-            Announce.message(styled)
-        }
-    }
     // (Only a message keeps track: a text that is not one does nothing here, also not while the
     // bindings that show it are still being evaluated.)
     onVisibleChanged: {

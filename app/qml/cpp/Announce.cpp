@@ -35,9 +35,27 @@ void Announce::afterChanges(QQuickItem *message)
         message,
         [message] {
             message->setProperty(kPending, false);
-            QMetaObject::invokeMethod(message, "announce");
+            speakIfChanged(message);
         },
         Qt::QueuedConnection);
+}
+
+void Announce::speakIfChanged(QQuickItem *message)
+{
+    if (!message->property("announced").toBool())
+        return;
+    const QString text = message->property("text").toString();
+    if (!message->isVisible()) {
+        message->setProperty("spokenText", QString());
+        message->setProperty("appeared", false);
+    } else if (message->property("appeared").toBool()) {
+        // Qt Quick reported it showing as it appeared: the reader read it as it is now.
+        message->setProperty("appeared", false);
+        message->setProperty("spokenText", text);
+    } else if (text != message->property("spokenText").toString()) {
+        message->setProperty("spokenText", text);
+        Announce::message(message);
+    }
 }
 
 void Announce::enabledChanged(QQuickItem *control)

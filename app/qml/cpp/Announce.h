@@ -26,14 +26,20 @@ public:
     // `message`, a shown item with an accessible role, is spoken as it now reads.
     Q_INVOKABLE static void message(QQuickItem *message);
 
-    // Calls `message`'s QML function announce() once, after the changes under way settle (its
-    // visibility and text change in one moment, spoken once). QML's Qt.callLater does the same
-    // but is a property the QML linter cannot check.
+    // Speaks `message` once the changes under way settle (its visibility and text change in one
+    // moment, spoken once): as it now reads, unless the reader was told just that already or it
+    // has just appeared (Qt Quick reports that by itself). The message keeps `announced` (whether
+    // it is one), `text`, `spokenText` (what the reader was last told, "" while hidden) and
+    // `appeared` (shown since the last time). QML's Qt.callLater would defer the same, but is a
+    // property the QML linter cannot check.
     Q_INVOKABLE static void afterChanges(QQuickItem *message);
 
     // `control` turned greyed or usable: its enabled and sensitive states are sent as they now
     // are.
     Q_INVOKABLE static void enabledChanged(QQuickItem *control);
+
+private:
+    static void speakIfChanged(QQuickItem *message);
 };
 
 } // namespace orvanta
