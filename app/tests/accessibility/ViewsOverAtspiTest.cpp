@@ -181,7 +181,8 @@ const QString kSecret = QStringLiteral("Tr0ub4dor&3");
 // line) is empty or says something its name does not (a name may say what the text is before it),
 // and a node named as the node around it, so that a reader says the same twice in a row. (A
 // window or a dialog is named by its title, which a reader says as focus enters it; the heading
-// that shows the title inside is not read with it.)
+// that shows the title inside is not read with it; an open menu is named as the menu-bar item it
+// drops from, as on every desktop, and a reader says the menu once as it opens.)
 QStringList labelFaults(const Node &app)
 {
     QStringList faults;
@@ -202,7 +203,9 @@ QStringList labelFaults(const Node &app)
         if (name.isEmpty() || !parent)
             continue;
         const QString around = parent.role();
-        if (around != QLatin1String("frame") && around != QLatin1String("dialog") &&
+        const bool openMenu =
+            role == QLatin1String("popup menu") && around == QLatin1String("menu item");
+        if (around != QLatin1String("frame") && around != QLatin1String("dialog") && !openMenu &&
             parent.name() == name)
             faults << said + QStringLiteral(" is named as the node around it");
     }
