@@ -14,6 +14,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -79,9 +81,10 @@ public:
         const QProcessEnvironment environment = this->environment();
         for (const char *name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
             qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
-        qunsetenv("AT_SPI_BUS_ADDRESS");
+        qputenv("AT_SPI_BUS_ADDRESS", accessibilityAddress_.toLocal8Bit());
+        // (1: this process's libatspi was connected already.)
         if (atspi_init() > 1)
-            throw std::runtime_error("libatspi is already connected");
+            throw std::runtime_error("libatspi cannot reach the accessibility bus");
         connected_ = true;
     }
 
@@ -110,12 +113,25 @@ private:
                 },
                 60'000))
             throw std::runtime_error("the accessibility bus did not start");
+        // Its address, asked once with a patience that only a fault exhausts, for the test's
+        // client to connect to directly (AT_SPI_BUS_ADDRESS): libatspi asking on its own waits
+        // D-Bus's default 25 s, which a loaded machine can exceed while the launcher starts the
+        // bus. (Programs still ask for themselves: Qt 6.4 given the address never joins the bus.)
+        const QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusReply<QString> address = session.call(ask, QDBus::Block, 120'000);
+        if (!address.isValid() || address.value().isEmpty())
+            throw std::runtime_error("the accessibility bus has no address: " +
+                                     address.error().message().toStdString());
+        accessibilityAddress_ = address.value();
     }
 
     QTemporaryDir folder_;
     orvanta::test::XServer x_;
     dbustest::SessionBus bus_;
     orvanta::test::GuardedProcess launcher_;
+    QString accessibilityAddress_;
     bool connected_ = false;
 };
 

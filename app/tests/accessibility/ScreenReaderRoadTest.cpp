@@ -15,6 +15,8 @@
 #include "program/Programs.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,11 @@ protected:
              QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1")}));
         app_ = application(wallet_.process().processId(), kPatience);
         ASSERT_TRUE(app_) << "the wallet is not on the accessibility bus";
+        // The person starts once the wallet speaks with the bridge: it trusts the bridge's
+        // authority only once it has read it beside the system's store, which the sanitizers'
+        // build takes many seconds for.
+        ASSERT_TRUE(bridge_->waitForLine(QStringLiteral("GET /api/info 200"), kPatience))
+            << wallet_.output().toStdString();
     }
 
     // The one showing node of that role and name, once there.
@@ -277,31 +284,36 @@ TEST_F(ScreenReaderRoad, CreatesSavesTheKeyAndSendsByTheReaderAlone)
         },
         kPatience))
         << heard.describe();
+    const std::size_t confirmed = heard.events.size();
     type(kPassword);
     key(QStringLiteral("Return"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !restore.has(ATSPI_STATE_SHOWING); }, int(kPatience.count())))
         << wallet_.output().toStdString();
+    // A control of the window has focus, and the reader was told so once the password was typed.
     Node focused;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (const Node &node : app_.all())
-                if (node.has(ATSPI_STATE_FOCUSED) && node.has(ATSPI_STATE_SHOWING)) {
+                if (node.has(ATSPI_STATE_FOCUSED) && node.has(ATSPI_STATE_SHOWING) &&
+                    !node.name().isEmpty()) {
                     focused = node;
                     return true;
                 }
             return false;
         },
         int(kPatience.count())))
-        << "nothing has focus after the restore:\n"
+        << "no control has focus after the restore:\n"
         << app_.describe();
     if (focused) {
-        EXPECT_TRUE(heard.waitFor(
-            [&](const Events::Event &e) {
-                return e.type == QLatin1String("object:state-changed:focused") && e.detail1 == 1 &&
-                       e.name == focused.name() && e.role == focused.role();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(heard.events.begin() + std::ptrdiff_t(confirmed),
+                                   heard.events.end(), [&](const Events::Event &e) {
+                                       return focusedOn(e, focused.role(), focused.name());
+                                   });
             },
-            kPatience))
+            int(kPatience.count())))
             << "focus on \"" << focused.name().toStdString() << "\" was not heard";
     }
 }
