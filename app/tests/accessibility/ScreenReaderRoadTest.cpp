@@ -15,11 +15,11 @@
 #include "program/Programs.h"
 
 #include <QRegularExpression>
-
-#include <algorithm>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace atspitest {
 namespace {
