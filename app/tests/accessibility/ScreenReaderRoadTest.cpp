@@ -248,8 +248,11 @@ TEST_F(ScreenReaderRoad, CreatesSavesTheKeyAndSendsByTheReaderAlone)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (const Node &node : app_.all())
+                // A card while it is on its way ("Sending 100 DOGE on Dogecoin"), then a row of
+                // the activity with its fee ("−100.00227 DOGE, transaction …").
                 if (node.role() == QLatin1String("list item") && node.has(ATSPI_STATE_SHOWING) &&
-                    node.name().contains(QStringLiteral("100 DOGE")))
+                    (node.name().contains(QStringLiteral("100 DOGE")) ||
+                     node.name().startsWith(QStringLiteral("\u2212100"))))
                     return true;
             return false;
         },
