@@ -85,6 +85,10 @@ public:
         // (1: this process's libatspi was connected already.)
         if (atspi_init() > 1)
             throw std::runtime_error("libatspi cannot reach the accessibility bus");
+        // A program's answers (a name, an action done) may take long on a loaded machine or under
+        // the sanitizers: libatspi's own limit of 800 ms would read them as empty or failed. Only
+        // a fault reaches this one.
+        atspi_set_timeout(120'000, 120'000);
         connected_ = true;
     }
 
