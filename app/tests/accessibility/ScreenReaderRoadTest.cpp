@@ -294,31 +294,29 @@ TEST_F(ScreenReaderRoad, CreatesSavesTheKeyAndSendsByTheReaderAlone)
         QTest::qWaitFor([&] { return !restore.has(ATSPI_STATE_SHOWING); }, int(kPatience.count())))
         << wallet_.output().toStdString();
     // A control of the window has focus, and the reader was told so once the password was typed.
-    Node focused;
+    // (Looked for afresh each time: the view may make its controls anew as the wallet comes back.)
+    QString lastFocused;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const Node &node : app_.all())
-                if (node.has(ATSPI_STATE_FOCUSED) && node.has(ATSPI_STATE_SHOWING) &&
-                    !node.name().isEmpty()) {
-                    focused = node;
+            for (const Node &node : app_.all()) {
+                if (!node.has(ATSPI_STATE_FOCUSED) || !node.has(ATSPI_STATE_SHOWING))
+                    continue;
+                const QString role = node.role();
+                const QString name = node.name();
+                if (name.isEmpty())
+                    continue;
+                lastFocused = role + QStringLiteral(" \"") + name + QLatin1Char('"');
+                if (std::any_of(heard.events.begin() + std::ptrdiff_t(confirmed),
+                                heard.events.end(),
+                                [&](const Events::Event &e) { return focusedOn(e, role, name); }))
                     return true;
-                }
+            }
             return false;
         },
         int(kPatience.count())))
-        << "no control has focus after the restore:\n"
+        << "no control has focus after the restore, or its focus was not heard (last focused: "
+        << lastFocused.toStdString() << "):\n"
         << app_.describe();
-    if (focused) {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return std::any_of(heard.events.begin() + std::ptrdiff_t(confirmed),
-                                   heard.events.end(), [&](const Events::Event &e) {
-                                       return focusedOn(e, focused.role(), focused.name());
-                                   });
-            },
-            int(kPatience.count())))
-            << "focus on \"" << focused.name().toStdString() << "\" was not heard";
-    }
 }
 
 } // namespace
