@@ -7,8 +7,8 @@
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
+#include "ShownPicture.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -100,28 +100,10 @@ void PrintTo(const Case &c, std::ostream *out)
 
 class ActionsOverAtspi : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override
-    {
-        const std::string picture = GetParam().picture;
-        QProcess &host = host_.process();
-        host.setProcessEnvironment(desktop_->environment());
-        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ASSERT_TRUE(host_.start(QStringLiteral(SCREENSHOTS_PROGRAM),
-                                {QStringLiteral("--show"), QString::fromStdString(picture)}));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 120'000));
-        ASSERT_EQ(host.readLine().trimmed().toStdString(), "shown " + picture);
-        app_ = application(host.processId(), 60s);
-        ASSERT_TRUE(app_) << "the program is not on the accessibility bus";
-    }
+    void SetUp() override { picture_.show(*desktop_, GetParam().picture, app_); }
     void TearDown() override
     {
-        QProcess &host = host_.process();
-        if (host.state() != QProcess::NotRunning) {
-            host.closeWriteChannel();
-            host.waitForFinished(30'000);
-        }
-        host_.end();
+        picture_.end();
         app_ = {};
     }
 
@@ -132,7 +114,7 @@ protected:
     }
 
     DesktopSession *desktop_ = &DesktopEnvironment::session();
-    orvanta::test::GuardedProcess host_;
+    ShownPicture picture_;
     Node app_;
 };
 

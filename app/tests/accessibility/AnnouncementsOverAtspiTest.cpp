@@ -7,8 +7,8 @@
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
+#include "ShownPicture.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -138,32 +138,17 @@ protected:
         // Listening before the program starts: it learns of the listeners as it joins the bus,
         // so no event it sends is lost to a listener it has not heard of yet.
         events_ = std::make_unique<Events>(QStringList{QStringLiteral("object:state-changed")});
-        QProcess &host = host_.process();
-        host.setProcessEnvironment(desktop_->environment());
-        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString picture = QString::fromUtf8(GetParam().picture);
-        ASSERT_TRUE(
-            host_.start(QStringLiteral(SCREENSHOTS_PROGRAM), {QStringLiteral("--show"), picture}));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 120'000));
-        ASSERT_EQ(host.readLine().trimmed(), "shown " + picture.toUtf8());
-        app_ = application(host.processId(), 60s);
-        ASSERT_TRUE(app_) << "the program is not on the accessibility bus";
+        picture_.show(*desktop_, GetParam().picture, app_);
     }
     void TearDown() override
     {
-        QProcess &host = host_.process();
-        if (host.state() != QProcess::NotRunning) {
-            host.closeWriteChannel();
-            host.waitForFinished(30'000);
-        }
-        host_.end();
+        picture_.end();
         app_ = {};
         events_.reset();
     }
 
     DesktopSession *desktop_ = &DesktopEnvironment::session();
-    orvanta::test::GuardedProcess host_;
+    ShownPicture picture_;
     std::unique_ptr<Events> events_;
     Node app_;
 };

@@ -8,8 +8,8 @@
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
+#include "ShownPicture.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -33,28 +33,10 @@ std::string text(const Named &named)
 class SheetsOverAtspi : public ::testing::Test {
 protected:
     // Shows the picture `name` of the screenshots program and finds its application on the bus.
-    void show(const std::string &name)
-    {
-        QProcess &host = host_.process();
-        host.setProcessEnvironment(desktop_->environment());
-        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ASSERT_TRUE(host_.start(QStringLiteral(SCREENSHOTS_PROGRAM),
-                                {QStringLiteral("--show"), QString::fromStdString(name)}));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 120'000));
-        ASSERT_EQ(host.readLine().trimmed().toStdString(), "shown " + name);
-        app_ = application(host.processId(), 60s);
-        ASSERT_TRUE(app_) << "the program is not on the accessibility bus";
-    }
+    void show(const std::string &name) { picture_.show(*desktop_, name, app_); }
     void TearDown() override
     {
-        // The program ends when its input does; what is left of it goes with host_.
-        QProcess &host = host_.process();
-        if (host.state() != QProcess::NotRunning) {
-            host.closeWriteChannel();
-            host.waitForFinished(30'000);
-        }
-        host_.end();
+        picture_.end();
         app_ = {};
     }
 
@@ -113,7 +95,7 @@ protected:
     }
 
     DesktopSession *desktop_ = &DesktopEnvironment::session();
-    orvanta::test::GuardedProcess host_;
+    ShownPicture picture_;
     Node app_;
 };
 

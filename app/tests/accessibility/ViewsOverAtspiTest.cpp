@@ -8,8 +8,8 @@
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
+#include "ShownPicture.h"
 
-#include <QProcess>
 #include <QRect>
 
 #include <gtest/gtest.h>
@@ -214,33 +214,15 @@ QStringList labelFaults(const Node &app)
 
 class ViewsOverAtspi : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override
-    {
-        QProcess &host = host_.process();
-        host.setProcessEnvironment(desktop_->environment());
-        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ASSERT_TRUE(host_.start(QStringLiteral(SCREENSHOTS_PROGRAM),
-                                {QStringLiteral("--show"), QString::fromStdString(GetParam())}));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 120'000));
-        ASSERT_EQ(host.readLine().trimmed().toStdString(), "shown " + GetParam());
-        app_ = application(host.processId(), 60s);
-        ASSERT_TRUE(app_) << "the program is not on the accessibility bus";
-    }
+    void SetUp() override { picture_.show(*desktop_, GetParam(), app_); }
     void TearDown() override
     {
-        // The program ends when its input does; what is left of it goes with host_.
-        QProcess &host = host_.process();
-        if (host.state() != QProcess::NotRunning) {
-            host.closeWriteChannel();
-            host.waitForFinished(30'000);
-        }
-        host_.end();
+        picture_.end();
         app_ = {};
     }
 
     DesktopSession *desktop_ = &DesktopEnvironment::session();
-    orvanta::test::GuardedProcess host_;
+    ShownPicture picture_;
     Node app_;
 };
 
