@@ -134,19 +134,7 @@ public:
     }
 
     // Its centre on the screen.
-    QPoint centre() const
-    {
-        AtspiComponent *component = atspi_accessible_get_component_iface(get());
-        if (!component)
-            return {};
-        AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-        g_object_unref(component);
-        if (!rect)
-            return {};
-        const QPoint out(rect->x + rect->width / 2, rect->y + rect->height / 2);
-        g_free(rect);
-        return out;
-    }
+    QPoint centre() const { return extents().center(); }
 
     // Every node under this one, depth first (reading order).
     void collect(std::vector<Node> &out, int depth = 0) const
