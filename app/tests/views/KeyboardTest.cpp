@@ -251,6 +251,24 @@ protected:
         return focusedName() == name;
     }
 
+    // Saves the key in the backup sheet, which is opening, by keys alone: focus in its field,
+    // the key's last six characters typed, the box ticked, "Done" pressed; the sheet goes.
+    void saveKeyInTheBackupSheet() const
+    {
+        const QString backup = QStringLiteral("Save your wallet key");
+        ViewWindow &window = *window_;
+        ASSERT_TRUE(window.waitFor([&] { return window.shows(QAccessible::Dialog, backup); }))
+            << window.describe();
+        ASSERT_TRUE(window.waitFor([&] { return focusedName() == "Last six characters"; }))
+            << focusedName();
+        typeText(item(window, "key")->property("text").toString().right(6));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(tabTo("Done"));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(window.waitFor([&] { return !window.shows(QAccessible::Dialog, backup); }));
+    }
+
     std::string title() const
     {
         return item(*window_, "title")->property("text").toString().toStdString();
@@ -331,17 +349,7 @@ TEST_F(Keyboard, CreatesAWalletAndSignsItsFirstPayment)
     ASSERT_NO_FATAL_FAILURE(choosePassword(kDevicePassword));
 
     // The key is backed up.
-    const QString backup = QStringLiteral("Save your wallet key");
-    ASSERT_TRUE(window.waitFor([&] { return window.shows(QAccessible::Dialog, backup); }))
-        << window.describe();
-    ASSERT_TRUE(window.waitFor([&] { return focusedName() == "Last six characters"; }))
-        << focusedName();
-    typeText(item(window, "key")->property("text").toString().right(6));
-    key(Qt::Key_Tab);
-    key(Qt::Key_Space);
-    ASSERT_TRUE(tabTo("Done"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(window.waitFor([&] { return !window.shows(QAccessible::Dialog, backup); }));
+    ASSERT_NO_FATAL_FAILURE(saveKeyInTheBackupSheet());
     EXPECT_EQ(focusedName(), "Copy");
 
     // Coins arrive at the new address on Dogecoin; the person refreshes (Shift+Tab reaches the
@@ -503,17 +511,7 @@ TEST_F(Keyboard, OpensAnUnfinishedWalletAndBacksItUp)
     ASSERT_TRUE(tabTo("Back up now", 20)) << focusedName();
     key(Qt::Key_Return);
     ASSERT_NO_FATAL_FAILURE(typePassword(vaulttest::kPassword));
-    const QString backup = QStringLiteral("Save your wallet key");
-    ASSERT_TRUE(window.waitFor([&] { return window.shows(QAccessible::Dialog, backup); }))
-        << window.describe();
-    ASSERT_TRUE(window.waitFor([&] { return focusedName() == "Last six characters"; }))
-        << focusedName();
-    typeText(item(window, "key")->property("text").toString().right(6));
-    key(Qt::Key_Tab);
-    key(Qt::Key_Space);
-    ASSERT_TRUE(tabTo("Done"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(window.waitFor([&] { return !window.shows(QAccessible::Dialog, backup); }));
+    ASSERT_NO_FATAL_FAILURE(saveKeyInTheBackupSheet());
     EXPECT_FALSE(model.backupRequired());
     EXPECT_TRUE(focusOnShown("Copy"));
 }
