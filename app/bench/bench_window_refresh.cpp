@@ -201,7 +201,7 @@ private:
     QTemporaryDir folder_;
     std::unique_ptr<AppModel> model_;
     QQmlEngine engine_;
-    std::unique_ptr<QObject> root_;
+    std::unique_ptr<QObject, orvanta::WindowDeleter> root_;
     QQuickWindow *window_ = nullptr;
 };
 

@@ -353,7 +353,7 @@ int main(int argc, char **argv)
     if (component.isError())
         stop(QStringLiteral("the window could not be made: %1").arg(component.errorString()));
 
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({
+    std::unique_ptr<QObject, WindowDeleter> root(component.createWithInitialProperties({
         {QStringLiteral("model"), QVariant::fromValue(model.get())},
         {QStringLiteral("presencePrompt"), QVariant::fromValue(prompt.get())},
     }));

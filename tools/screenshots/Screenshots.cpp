@@ -132,7 +132,7 @@ struct Opened {
     // Declared first, so that it goes last: the models outlive the views over them.
     orvanta::test::ViewHarness harness;
     QQmlEngine engine;
-    std::unique_ptr<QObject> root;
+    std::unique_ptr<QObject, orvanta::WindowDeleter> root;
     QQuickWindow *window = nullptr;
 };
 

@@ -8,7 +8,7 @@
 // Dogecoin, reviews it in a sheet that holds the reader, signs it with the password, and hears it
 // sent; the bridge receives the transaction, and when the bridge pauses, the person hears that too.
 // Then the key file goes from the disk: the person hears so, restores the wallet from the key saved
-// at the start, and finds focus on the view again.
+// at the start, finds focus on the view again, and quits from the File menu.
 
 #include "AtspiTree.h"
 #include "DesktopSession.h"
@@ -317,6 +317,15 @@ TEST_F(ScreenReaderRoad, CreatesSavesTheKeyAndSendsByTheReaderAlone)
         << "no control has focus after the restore, or its focus was not heard (last focused: "
         << lastFocused.toStdString() << "):\n"
         << app_.describe();
+
+    // The person quits from the File menu, and the wallet ends by itself as it does for anyone
+    // (the reader still listening to it as it closes).
+    press(QStringLiteral("menu item"), QStringLiteral("File"));
+    press(QStringLiteral("menu item"), QStringLiteral("Quit"));
+    ASSERT_TRUE(wallet_.waitForExit(kPatience)) << wallet_.output().toStdString();
+    EXPECT_TRUE(wallet_.exitedWith(0)) << "exit status " << wallet_.process().exitStatus()
+                                       << ", code " << wallet_.process().exitCode() << "\n"
+                                       << wallet_.output().toStdString();
 }
 
 } // namespace

@@ -41,7 +41,9 @@ public:
         QProcess &host = host_.process();
         if (host.state() != QProcess::NotRunning) {
             host.closeWriteChannel();
-            host.waitForFinished(30'000);
+            EXPECT_TRUE(host.waitForFinished(120'000)) << "the program did not end with its input";
+            EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << "the program crashed as it ended";
+            EXPECT_EQ(host.exitCode(), 0);
         }
         host_.end();
     }

@@ -253,7 +253,7 @@ public:
 
 private:
     QQmlEngine engine_;
-    std::unique_ptr<QObject> root_;
+    std::unique_ptr<QObject, orvanta::WindowDeleter> root_;
     QQuickWindow *window_ = nullptr;
 };
 
