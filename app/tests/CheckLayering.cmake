@@ -1,13 +1,16 @@
 # Fails when a source of one area includes a header of an area that it does not link:
-# common <- bridge, core, vault, platform <- model. Run as a CTest script with -DSOURCE_DIR=app/src.
+# common <- chain <- bridge, core; common <- vault, platform; all of them <- model. The signing core
+# and the bridge's client do not include each other. Run as a CTest script with
+# -DSOURCE_DIR=app/src.
 cmake_minimum_required(VERSION 3.25)
 set(allowed_common "common")
-set(allowed_bridge "common;bridge")
-set(allowed_core "common;bridge;core")
+set(allowed_chain "common;chain")
+set(allowed_bridge "common;chain;bridge")
+set(allowed_core "common;chain;core")
 set(allowed_vault "common;vault")
 set(allowed_platform "common;platform")
-set(allowed_model "common;bridge;core;vault;platform;model")
-set(areas common bridge core vault platform model)
+set(allowed_model "common;chain;bridge;core;vault;platform;model")
+set(areas common chain bridge core vault platform model)
 
 set(faults "")
 foreach(area IN LISTS areas)

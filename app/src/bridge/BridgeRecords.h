@@ -1,4 +1,5 @@
-// The bridge server's records, read from its JSON answers, and the two networks.
+// The bridge server's records, read from its JSON answers, and the two networks. The unspent
+// outputs and signers it reads are values of their own (chain/ChainRecords.h).
 //
 // Every record is a plain value made only by reading a bridge answer. Amounts are decimal DOGE
 // texts exactly as the bridge sent them; DecimalDoge.h turns them into koinu and display text.
@@ -8,6 +9,8 @@
 // The records are also Qt gadgets, so that QML reads them directly (`view.history[0].txid`). An
 // optional field reads in QML as its value, or as undefined when absent.
 #pragma once
+
+#include "chain/ChainRecords.h"
 
 #include <QByteArray>
 #include <QList>
@@ -80,16 +83,6 @@ extern template class StatusWord<PayoutState>;
 
 using DepositStatus = StatusWord<DepositState>;
 using PayoutStatus = StatusWord<PayoutState>;
-
-struct Signers {
-    Q_GADGET
-    Q_PROPERTY(qint64 required MEMBER required)
-    Q_PROPERTY(QList<QString> publicKeys MEMBER publicKeys)
-
-public:
-    qint64 required = 0;
-    QList<QString> publicKeys;
-};
 
 // BridgeInfo::ConfirmationTier. (The gadgets stand at namespace level, where moc can see them.)
 struct BridgeConfirmationTier {
@@ -209,22 +202,6 @@ public:
     QVariant qmlDogecoinBlockTime() const;
 };
 
-struct Utxo {
-    Q_GADGET
-    Q_PROPERTY(QString txid MEMBER txid)
-    Q_PROPERTY(qint64 vout MEMBER vout)
-    Q_PROPERTY(QString value MEMBER value)
-    Q_PROPERTY(QString script MEMBER script)
-    Q_PROPERTY(qint64 confirmations MEMBER confirmations)
-
-public:
-    QString txid;
-    qint64 vout = 0;
-    QString value;
-    QString script;
-    qint64 confirmations = 0;
-};
-
 struct HistoryEntry {
     Q_GADGET
     Q_PROPERTY(QString txid MEMBER txid)
@@ -340,14 +317,12 @@ void requireObject(const QByteArray &body);
 
 } // namespace orvanta
 
-Q_DECLARE_METATYPE(orvanta::Signers)
 Q_DECLARE_METATYPE(orvanta::BridgeInfo)
 Q_DECLARE_METATYPE(orvanta::BridgeConfirmationTier)
 Q_DECLARE_METATYPE(orvanta::BridgeStatus)
 Q_DECLARE_METATYPE(orvanta::BridgeSync)
 Q_DECLARE_METATYPE(orvanta::BridgeAudit)
 Q_DECLARE_METATYPE(orvanta::BridgePause)
-Q_DECLARE_METATYPE(orvanta::Utxo)
 Q_DECLARE_METATYPE(orvanta::HistoryEntry)
 Q_DECLARE_METATYPE(orvanta::AddressView)
 Q_DECLARE_METATYPE(orvanta::DepositEntry)

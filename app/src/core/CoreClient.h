@@ -11,7 +11,7 @@
 // their exact decimal text ("150000000"), and an absent optional field reads as undefined.
 #pragma once
 
-#include "bridge/BridgeRecords.h"
+#include "chain/ChainRecords.h"
 #include "common/SecureBytes.h"
 #include "core/WipingJson.h"
 
