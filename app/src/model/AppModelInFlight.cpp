@@ -185,8 +185,8 @@ QCoro::Task<bool> AppModel::pollWithdrawals(Context context)
         if (answer.value->status == PayoutState::paid && entry.status != PayoutState::paid) {
             postNotification(QStringLiteral("Withdrawal paid"),
                              orvanta::displayAmount(answer.value->pays.value_or(QString())) +
-                                 QStringLiteral(" DOGE is on its way to ") + entry.to.left(8) +
-                                 QStringLiteral("\u2026 on Dogecoin."));
+                                 QStringLiteral(" DOGE is on its way to ") +
+                                 cutWithEllipsis(entry.to, 8) + QStringLiteral(" on Dogecoin."));
         }
     }
     saveWithdrawals();

@@ -2,6 +2,7 @@
 
 #include "bridge/DecimalDoge.h"
 #include "model/QmlValues.h"
+#include "model/ViewTexts.h"
 
 namespace orvanta {
 
@@ -18,8 +19,8 @@ QString ReviewTexts::outputLabel(const PlannedOutput &output, const PendingPayme
                                  const QString &walletAddress)
 {
     if (output.withdrawalTo)
-        return QStringLiteral("Instruction to the bridge: pay ") + output.withdrawalTo->left(8) +
-               QStringLiteral("\u2026 on Dogecoin");
+        return QStringLiteral("Instruction to the bridge: pay ") +
+               cutWithEllipsis(*output.withdrawalTo, 8) + QStringLiteral(" on Dogecoin");
     if (output.kind == QLatin1String("data"))
         return QStringLiteral("Data");
     if (pays(output, walletAddress))
@@ -106,7 +107,7 @@ QString ReviewTexts::amount(std::uint64_t koinu)
 
 QString ReviewTexts::sent(const QString &txid)
 {
-    return QStringLiteral("Sent. Transaction ") + txid.left(12) + QChar(0x2026);
+    return QStringLiteral("Sent. Transaction ") + cutWithEllipsis(txid, 12);
 }
 
 QString ReviewTexts::reasonText(const PendingPayment &payment)

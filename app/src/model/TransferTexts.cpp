@@ -89,7 +89,7 @@ QString TransferTexts::withdrawalStatus(const Withdrawal &withdrawal)
 QString TransferTexts::withdrawalTitle(const Withdrawal &withdrawal)
 {
     return displayAmount(formatKoinuExact(withdrawal.amount)) + QStringLiteral(" DOGE to ") +
-           withdrawal.to.left(8) + QChar(0x2026);
+           cutWithEllipsis(withdrawal.to, 8);
 }
 
 } // namespace orvanta

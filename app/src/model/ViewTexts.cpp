@@ -120,6 +120,11 @@ InFlightCardData outgoingCard(const Outgoing &o, const std::optional<QString> &s
 
 } // namespace
 
+QString cutWithEllipsis(const QString &text, qsizetype length)
+{
+    return text.left(length) + QChar(0x2026);
+}
+
 QString syncPercent(double progress)
 {
     const double percent = progress * 100.0;

@@ -1,8 +1,9 @@
 // The rules that choose what the window's first views say, as plain functions of the model's
 // values: the chain status line under the sidebar, the paused-bridge banner, the pending note under
 // a balance, the rows of the recent activity, and the cards of the payments still in progress with
-// their confirmation squares, with the sync percentage they share. The views only draw what
-// these give; tests call them directly.
+// their confirmation squares, with the sync percentage they share, and the short form of an
+// address or id that the other groups' texts use as well. The views only draw what these give;
+// tests call them directly.
 //
 // The text rules of the window live beside the model, one file per group of views (this one,
 // TransferTexts, ReviewTexts, KeyTexts), and reach QML one way: each group's class is a QML
@@ -42,6 +43,10 @@ public:
 
     bool operator==(const StatusLine &) const = default;
 };
+
+// The short form in which a text shows a long address or transaction id: its first `length`
+// UTF-16 units, then "\u2026". The ellipsis follows whatever the length, also when nothing was cut.
+QString cutWithEllipsis(const QString &text, qsizetype length);
 
 // A sync progress as whole percent, cut toward zero ("45" for 0.4567). A value that is not a
 // finite number, or whose hundredfold is beyond 64 bits, gives "0" below zero and "100" above.

@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -135,25 +136,30 @@ void wipeUnshared(QString &text)
     text.clear();
 }
 
+// Takes a field's text out of it: reads it, empties the field, hands the text to `use` and wipes
+// the copy read. The field is emptied first, so that the copy is the text's last holder and its
+// characters can be overwritten.
+template <typename Use>
+void takeFieldText(QObject *field, Use &&use)
+{
+    if (!field)
+        return;
+    QString text = field->property("text").toString();
+    field->setProperty("text", QString());
+    std::forward<Use>(use)(std::as_const(text));
+    wipeUnshared(text);
+}
+
 } // namespace
 
 void PresencePrompt::submitField(QObject *field)
 {
-    if (!field)
-        return;
-    QString text = field->property("text").toString();
-    field->setProperty("text", QString());
-    submit(text);
-    wipeUnshared(text);
+    takeFieldText(field, [this](const QString &text) { submit(text); });
 }
 
 void PresencePrompt::clearField(QObject *field)
 {
-    if (!field)
-        return;
-    QString text = field->property("text").toString();
-    field->setProperty("text", QString());
-    wipeUnshared(text);
+    takeFieldText(field, [](const QString &) {});
 }
 
 bool PresencePrompt::sameText(QObject *field, QObject *other) const

@@ -106,6 +106,27 @@ ByteView bytesOf(std::string_view s)
                PlatformError(kPresenceErrorDomain, presenceCode, presenceMessage)));
 }
 
+// Asks the person at the computer through `presence` (none counts as a prompt that could not be
+// shown) and returns their answer once they approved. A cancelled prompt is refused with
+// `whenCancelled`, one that could not be shown with `whenNotShown`.
+UserPresence::Answer askOrRefuse(UserPresence *presence, UserPresence::Request request,
+                                 const std::string &reason, const std::string &whenCancelled,
+                                 const std::string &whenNotShown)
+{
+    UserPresence::Answer answer;
+    if (presence)
+        answer = presence->ask(request, reason);
+    switch (answer.outcome) {
+    case UserPresence::Outcome::approved: break;
+    case UserPresence::Outcome::cancelled:
+        refused(presence_code::userCancel, "The password prompt was cancelled.", whenCancelled);
+    case UserPresence::Outcome::failed:
+        refused(presence_code::notInteractive, "The password prompt could not be shown.",
+                whenNotShown);
+    }
+    return answer;
+}
+
 // What the device key's password opened, kept in an approved context.
 struct DeviceApproval final : AuthContext::Approval {
     std::array<std::uint8_t, kIdSize> deviceId{};
@@ -293,18 +314,11 @@ SoftwareSecureElement::DeviceKey SoftwareSecureElement::readDeviceKey() const
 
 SoftwareSecureElement::DeviceKey SoftwareSecureElement::makeDeviceKey()
 {
-    UserPresence::Answer answer;
-    if (presence_)
-        answer = presence_->ask(UserPresence::Request::choosePassword, kChoosePasswordReason);
-    switch (answer.outcome) {
-    case UserPresence::Outcome::approved: break;
-    case UserPresence::Outcome::cancelled:
-        refused(presence_code::userCancel, "The password prompt was cancelled.",
-                "No device password was chosen, so the key could not be protected.");
-    case UserPresence::Outcome::failed:
-        refused(presence_code::notInteractive, "The password prompt could not be shown.",
-                "No device password was chosen, so the key could not be protected.");
-    }
+    const std::string notChosen =
+        "No device password was chosen, so the key could not be protected.";
+    const UserPresence::Answer answer =
+        askOrRefuse(presence_.get(), UserPresence::Request::choosePassword, kChoosePasswordReason,
+                    notChosen, notChosen);
     // A password chosen now is long enough to hold out against a search of the files; device
     // keys made before keep opening with theirs.
     if (characterCount(answer.password) < kMinDevicePasswordLength)
@@ -360,18 +374,10 @@ SecureBytes SoftwareSecureElement::unlockDeviceKey(const DeviceKey &device, Auth
         approval && approval->deviceId == device.id)
         return approval->scalar;
 
-    UserPresence::Answer answer;
-    if (presence_)
-        answer = presence_->ask(UserPresence::Request::confirm, context.localizedReason());
-    switch (answer.outcome) {
-    case UserPresence::Outcome::approved: break;
-    case UserPresence::Outcome::cancelled:
-        refused(presence_code::userCancel, "The password prompt was cancelled.",
-                "The key was not used: the password prompt was cancelled.");
-    case UserPresence::Outcome::failed:
-        refused(presence_code::notInteractive, "The password prompt could not be shown.",
-                "The key was not used: the password prompt could not be shown.");
-    }
+    const UserPresence::Answer answer =
+        askOrRefuse(presence_.get(), UserPresence::Request::confirm, context.localizedReason(),
+                    "The key was not used: the password prompt was cancelled.",
+                    "The key was not used: the password prompt could not be shown.");
 
     std::optional<SecureBytes> scalar;
     if (!answer.password.empty()) {

@@ -1,5 +1,5 @@
 // The review sheet's rules that the sheet tests with real plans do not reach: the output labels'
-// order of precedence and the confirmations phrase.
+// order of precedence, the confirmations phrase and the line after a payment was sent.
 #include "model/ReviewTexts.h"
 #include "support/Printing.h"
 
@@ -88,6 +88,13 @@ TEST(ReviewTexts, ConfirmationsFollowTheTiersInTheSingularForOne)
     EXPECT_EQ(text(200'000'000'000, held), "40 Dogecoin confirmations");
     EXPECT_EQ(text(100'000'000, QVariant()), "20 Dogecoin confirmations");
     EXPECT_EQ(ReviewTexts::explanation(payment(PendingPayment::Kind::send, kOther), held), "");
+}
+
+TEST(ReviewTexts, SentShowsTheFirstTwelveCharactersOfTheTransaction)
+{
+    EXPECT_EQ(ReviewTexts::sent(QStringLiteral(
+                  "75570b8780c1f7e7d3a5f0c6b1e3d6a8f2b4c6d8e0f2a4b6c8d0e2f4a62b6323")),
+              "Sent. Transaction 75570b8780c1\u2026");
 }
 
 TEST(ReviewTexts, PresenceReasons)

@@ -1,6 +1,6 @@
 // The rules that choose the texts of the window's first views, as tables over model values: the
-// chain status line, the paused banner, the pending note under a balance, the activity rows, and
-// the in-flight cards with their confirmation squares.
+// chain status line, the paused banner, the pending note under a balance, the activity rows, the
+// in-flight cards with their confirmation squares, and the short form of an address or id.
 #include "model/ViewTexts.h"
 #include "support/Printing.h"
 
@@ -602,4 +602,26 @@ TEST(ViewTexts, SyncPercentNeverFailsOnStrangeNumbers)
     };
     for (const Case &c : cases)
         EXPECT_EQ(syncPercent(c.progress), QString::fromLatin1(c.percent)) << c.progress;
+}
+
+// The short form of an address or id: the first units and "…", also when nothing was cut. A
+// character outside the Basic Multilingual Plane before the cut counts as its two UTF-16 units.
+TEST(ViewTexts, ShortFormKeepsTheFirstUnitsAndAlwaysEndsInAnEllipsis)
+{
+    const struct {
+        const char *text;
+        qsizetype length;
+        const char *shortForm;
+    } cases[] = {
+        {"DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L", 8, "DH5yaieq\u2026"},
+        {"DH5yaieqo", 8, "DH5yaieq\u2026"},
+        {"DH5yaieq", 8, "DH5yaieq\u2026"},
+        {"DH5", 8, "DH5\u2026"},
+        {"", 12, "\u2026"},
+        {"\U0001F415DH5yaieq", 8, "\U0001F415DH5yai\u2026"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cutWithEllipsis(QString::fromUtf8(c.text), c.length),
+                  QString::fromUtf8(c.shortForm))
+            << c.text;
 }

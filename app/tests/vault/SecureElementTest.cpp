@@ -6,6 +6,7 @@
 #include "vault/PlatformError.h"
 #include "vault/VaultCrypto.h"
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -100,6 +101,78 @@ TEST_F(SecureElementTest, AContextIsApprovedOnceAndOnlyByTheRightPassword)
             element->openKey(blob, cancelled)->sharedSecretFromKeyAgreement(peer.publicX963());
         }),
         VaultFailure::cancelled);
+}
+
+// A person who does not approve, or a prompt that cannot be shown (or no prompt at all), ends the
+// operation with a refusal that says what was not done, over the prompt's own error: for the
+// password chosen with the first key and for the password that allows a use alike.
+TEST_F(SecureElementTest, APromptNotApprovedIsRefusedWithWhatWasNotDone)
+{
+    const std::string notChosen =
+        "No device password was chosen, so the key could not be protected.";
+    const std::string cancelled = "The password prompt was cancelled.";
+    const std::string notShown = "The password prompt could not be shown.";
+    const struct {
+        const char *name;
+        bool choosing; // the first key, which asks to choose the device password
+        std::optional<UserPresence::Outcome> outcome; // none: an element with no prompt at all
+        std::int64_t presenceCode;
+        std::string presenceMessage;
+        std::string message;
+    } cases[] = {
+        // The uses first: the choosing cases remove the device key that opens the key used.
+        {"using, cancelled", false, UserPresence::Outcome::cancelled,
+         orvanta::presence_code::userCancel, cancelled,
+         "The key was not used: the password prompt was cancelled."},
+        {"using, not shown", false, UserPresence::Outcome::failed,
+         orvanta::presence_code::notInteractive, notShown,
+         "The key was not used: the password prompt could not be shown."},
+        {"using, no prompt", false, std::nullopt, orvanta::presence_code::notInteractive, notShown,
+         "The key was not used: the password prompt could not be shown."},
+        {"choosing, cancelled", true, UserPresence::Outcome::cancelled,
+         orvanta::presence_code::userCancel, cancelled, notChosen},
+        {"choosing, not shown", true, UserPresence::Outcome::failed,
+         orvanta::presence_code::notInteractive, notShown, notChosen},
+        {"choosing, no prompt", true, std::nullopt, orvanta::presence_code::notInteractive,
+         notShown, notChosen},
+    };
+    const auto blob = newKey(*element)->dataRepresentation();
+    const P256Key peer = P256Key::generate();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.choosing)
+            fs::remove_all(deviceDir());
+        auto asking = element;
+        if (c.outcome)
+            presence->then({*c.outcome, {}});
+        else
+            asking =
+                std::make_shared<orvanta::SoftwareSecureElement>(deviceDir(), nullptr, kTestCost);
+        try {
+            if (c.choosing) {
+                newKey(*asking);
+            } else {
+                AuthContext context("use");
+                asking->openKey(blob, context)->sharedSecretFromKeyAgreement(peer.publicX963());
+            }
+            ADD_FAILURE() << "approved";
+        } catch (const PlatformError &e) {
+            EXPECT_EQ(e.domain(), orvanta::kKeyStatusErrorDomain);
+            EXPECT_EQ(e.code(), orvanta::key_status::interactionRefused);
+            EXPECT_EQ(e.what(), c.message);
+            ASSERT_TRUE(e.underlying());
+            try {
+                std::rethrow_exception(e.underlying());
+            } catch (const PlatformError &prompt) {
+                EXPECT_EQ(prompt.domain(), orvanta::kPresenceErrorDomain);
+                EXPECT_EQ(prompt.code(), c.presenceCode);
+                EXPECT_EQ(prompt.what(), c.presenceMessage);
+            }
+        }
+        if (c.choosing) {
+            EXPECT_FALSE(fs::exists(element->deviceKeyFile())) << "nothing is made";
+        }
+    }
 }
 
 TEST_F(SecureElementTest, KeysThatNoLongerOpen)
