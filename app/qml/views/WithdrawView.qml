@@ -49,7 +49,7 @@ ColumnLayout {
     BalanceTile {
         Layout.fillWidth: true
         Layout.maximumWidth: 360
-        network: "orvanta"
+        network: Kinds.Network.Orvanta
         amount: view.model.vm ? view.model.vm.confirmed : null
         note: qsTr("Available to withdraw")
     }

@@ -48,17 +48,17 @@ QVariant variantOf(PendingPayment payment)
 
 } // namespace
 
-ModelCall AppModel::prepareSend(const QString &to, const QString &amount, const QString &network)
+ModelCall AppModel::prepareSend(const QString &to, const QString &amount, kinds::Network network)
 {
     return call(prepareSendTask(to, amount, network));
 }
 
-QCoro::Task<QVariant> AppModel::prepareSendTask(QString to, QString amount, QString networkText)
+QCoro::Task<QVariant> AppModel::prepareSendTask(QString to, QString amount, kinds::Network kind)
 {
     const std::shared_ptr<ModelLife> life = life_;
-    const std::optional<Network> network = networkFromRawValue(networkText);
+    const std::optional<Network> network = kinds::networkOf(kind);
     if (!network)
-        throw ModelError(QStringLiteral("unknown network ") + networkText);
+        throw ModelError(QStringLiteral("unknown network ") + QString::number(int(kind)));
     CoreClient::decodeAddress(to);
     const std::uint64_t koinu = CoreClient::parseDoge(amount);
     PendingPayment payment = co_await preparePayment(PendingPayment::Kind::send, *network, to,
