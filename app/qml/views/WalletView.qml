@@ -31,9 +31,8 @@ ColumnLayout {
             return
         sending = true
         result = null
-        // Spaces and tabs around the address go; the amount is passed as typed.
-        const destination = to.replace(/^[ \t]+|[ \t]+$/g, "")
-        model.prepareSend(destination, amount, network).then(function (r) {
+        // Both as typed: the model drops the spaces and tabs around the address.
+        model.prepareSend(to, amount, network).then(function (r) {
             wallet.sending = false
             if (r.ok) {
                 wallet.to = ""

@@ -60,7 +60,8 @@
 //   setServer(url), requestRefresh()
 //   prepareSend(to, amount, network)  network a Kinds.Network; sets review
 //   prepareMoveIn(amount), prepareWithdraw(to, amount)               set review
-//                                     (r.value: the prepared payment, as review)
+//                                     (r.value: the prepared payment, as review; `to` as typed,
+//                                     the spaces and tabs around it are dropped)
 //   confirm(payment)                  r.value: the transaction id
 //   createWallet(), importKey(text), revealKey(), unlockKey(reason), removeWallet(), restore(text)
 //   openUnfinishedWallet()            takes the address from the vault's key, after the password
@@ -285,6 +286,8 @@ public:
     bool secureElementAvailable() const;
 
     // Payments.
+    // `to` as typed: spaces and tabs around it are dropped here (before the wallet core reads
+    // it), the same for a withdrawal's payout address; the amount is read as typed.
     Q_INVOKABLE orvanta::ModelCall prepareSend(const QString &to, const QString &amount,
                                                orvanta::kinds::Network network);
     Q_INVOKABLE orvanta::ModelCall prepareMoveIn(const QString &amount);

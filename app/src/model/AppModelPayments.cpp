@@ -46,11 +46,25 @@ QVariant variantOf(PendingPayment payment)
     return QVariant::fromValue(std::move(payment));
 }
 
+// A destination or payout address as the form hands it over, typed or pasted: without the spaces
+// and tabs around it (line breaks stay).
+QString typedAddress(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 } // namespace
 
 ModelCall AppModel::prepareSend(const QString &to, const QString &amount, kinds::Network network)
 {
-    return call(prepareSendTask(to, amount, network));
+    return call(prepareSendTask(typedAddress(to), amount, network));
 }
 
 QCoro::Task<QVariant> AppModel::prepareSendTask(QString to, QString amount, kinds::Network kind)
@@ -113,7 +127,7 @@ QCoro::Task<QVariant> AppModel::prepareMoveInTask(QString amount)
 
 ModelCall AppModel::prepareWithdraw(const QString &to, const QString &amount)
 {
-    return call(prepareWithdrawTask(to, amount));
+    return call(prepareWithdrawTask(typedAddress(to), amount));
 }
 
 QCoro::Task<QVariant> AppModel::prepareWithdrawTask(QString to, QString amount)

@@ -152,6 +152,21 @@ TEST_F(Payments, PreparationRefusalsLeaveTheReviewAlone)
     EXPECT_TRUE(state.broadcasts.isEmpty());
 }
 
+// The destination of a send and the payout address of a withdrawal come as the form holds them:
+// the model drops the spaces and tabs around them, so that the address reviewed, paid and stored is
+// the address alone.
+TEST_F(Payments, AnAddressAsTypedLosesTheSpacesAndTabsAroundIt)
+{
+    AppModel &model = fundedWallet();
+    const QString typed = " \t " + kOtherAddress + "\t  ";
+    const auto send = prepare(model.prepareSend(typed, "1", kinds::Network::Orvanta));
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->to, kOtherAddress);
+    const auto withdrawal = prepare(model.prepareWithdraw(typed, "6"));
+    ASSERT_TRUE(withdrawal);
+    EXPECT_EQ(withdrawal->withdrawalTo, kOtherAddress);
+}
+
 TEST_F(Payments, WhatIsMissingBeforeAPaymentCanBePrepared)
 {
     const QString notConnected = "The bridge isn't connected yet.";

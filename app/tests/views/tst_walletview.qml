@@ -248,7 +248,7 @@ Item {
             mouseClick(review())
             const result = findChild(view, "result")
             tryVerify(() => result.visible, 10000)
-            // The spaces were trimmed away before the model saw the address.
+            // The model trims the spaces away: the address it reads is empty.
             compare(result.text, outcomeOf("", "1", Kinds.Network.Orvanta))
             compare(String(result.color), String(Theme.red))
             compare(view.to, "   ")
