@@ -29,13 +29,13 @@ Item {
             BalanceTile {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                network: "dogecoin"
+                network: Kinds.Network.Dogecoin
                 amount: "1234567.50000000"
             }
             BalanceTile {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                network: "orvanta"
+                network: Kinds.Network.Orvanta
                 amount: "-3.25"
                 note: "+1.5 DOGE arriving, waiting for a block"
             }
@@ -43,7 +43,7 @@ Item {
         BalanceTile {
             Layout.maximumWidth: 360
             Layout.fillWidth: true
-            network: "orvanta"
+            network: Kinds.Network.Orvanta
         }
 
         ColumnLayout {
@@ -83,14 +83,14 @@ Item {
                 StyledText { text: "On Orvanta"; textStyle: "headline"; color: Theme.tealInk }
                 RowLayout {
                     spacing: 12
-                    TxLink { txid: "4b2f9e0c1d7a53e8b6c0f2a9d4e1b7c3a5f8e2d6c9b0a1f4e7d3c6b9a2f5e8d1"; network: "orvanta"; server: "https://bridge.example.org/" }
+                    TxLink { txid: "4b2f9e0c1d7a53e8b6c0f2a9d4e1b7c3a5f8e2d6c9b0a1f4e7d3c6b9a2f5e8d1"; network: Kinds.Network.Orvanta; server: "https://bridge.example.org/" }
                     StyledText { text: "+12 DOGE"; monospaced: true }
                 }
                 Divider { Layout.fillWidth: true }
                 StyledText { text: "On Dogecoin"; textStyle: "headline"; color: Theme.amber }
                 RowLayout {
                     spacing: 12
-                    TxLink { objectName: "hoverTarget"; txid: "9f1c2b3a4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8"; network: "dogecoin" }
+                    TxLink { objectName: "hoverTarget"; txid: "9f1c2b3a4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8"; network: Kinds.Network.Dogecoin }
                     StyledText { text: "\u22123 DOGE"; monospaced: true }
                     StyledText { text: "pending"; textStyle: "caption"; color: Theme.slate }
                 }

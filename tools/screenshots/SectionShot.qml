@@ -108,10 +108,10 @@ Item {
         }
         switch (variant) {
         case "reviewSend":
-            m.prepareSend(harness.otherAddress, "420", "dogecoin").then(done)
+            m.prepareSend(harness.otherAddress, "420", Kinds.Network.Dogecoin).then(done)
             break
         case "reviewPassword":
-            m.prepareSend(harness.otherAddress, "420", "dogecoin").then(function (outcome) {
+            m.prepareSend(harness.otherAddress, "420", Kinds.Network.Dogecoin).then(function (outcome) {
                 askWhenShown.start()
                 done(outcome)
             })
@@ -129,7 +129,7 @@ Item {
         case "reviewFailed":
             harness.override("POST", "api/doge/tx", 400,
                              { error: "The transaction spends an output that is already spent." })
-            m.prepareSend(harness.otherAddress, "420", "dogecoin").then(function (outcome) {
+            m.prepareSend(harness.otherAddress, "420", Kinds.Network.Dogecoin).then(function (outcome) {
                 signWhenShown.start()
                 done(outcome)
             })

@@ -11,14 +11,14 @@ import Orvanta
 Card {
     id: tile
 
-    // "dogecoin" or "orvanta".
-    property string network: "orvanta"
+    // A Kinds.Network.
+    property int network: Kinds.Network.Orvanta
     // A decimal DOGE text as the bridge gives it, or null while not known.
     property var amount: null
     // The line under the amount, or null for the network's default line.
     property var note: null
 
-    readonly property bool dogecoin: network === "dogecoin"
+    readonly property bool dogecoin: network === Kinds.Network.Dogecoin
     readonly property string title: qsTr("On ") + (dogecoin ? qsTr("Dogecoin") : qsTr("Orvanta"))
     readonly property string amountText: amount === null || amount === undefined
                                          ? "\u2026" : Texts.displayAmount(String(amount))

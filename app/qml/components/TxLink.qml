@@ -11,8 +11,8 @@ T.AbstractButton {
     id: link
 
     property string txid
-    // "dogecoin" or "orvanta".
-    property string network
+    // A Kinds.Network.
+    property int network
     // The bridge server's base URL.
     property url server
 

@@ -9,21 +9,21 @@
 
 namespace orvanta {
 
-QUrl Format::transactionUrl(const QString &txid, const QString &network, const QUrl &server) const
+QUrl Format::transactionUrl(const QString &txid, kinds::Network network, const QUrl &server) const
 {
     return transactionUrlFor(txid, network, server);
 }
 
-QUrl Format::transactionUrlFor(const QString &txid, const QString &network, const QUrl &server)
+QUrl Format::transactionUrlFor(const QString &txid, kinds::Network network, const QUrl &server)
 {
     if (txid.isEmpty())
         return {};
     QUrl url;
-    if (network == QLatin1String("dogecoin")) {
+    if (network == kinds::Network::Dogecoin) {
         // The id as one path segment: a text that is not an id cannot leave the explorer's page.
         url = QUrl::fromEncoded(QByteArray(kDogecoinExplorer) + QUrl::toPercentEncoding(txid),
                                 QUrl::StrictMode);
-    } else if (network == QLatin1String("orvanta")) {
+    } else if (network == kinds::Network::Orvanta) {
         if (!server.isValid() || server.isRelative() || server.host().isEmpty())
             return {};
         url = server;

@@ -3,6 +3,8 @@
 // page of a transaction and the desktop's fixed-width font family. Exposed to QML as the
 // singleton `Format`.
 
+#include "model/Kinds.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -22,12 +24,13 @@ public:
 
     explicit Format(QObject *parent = nullptr) : QObject(parent) {}
 
-    // The page of a transaction: on "dogecoin" the explorer's, on "orvanta" the bridge server's own
+    // The page of a transaction: on Dogecoin the explorer's, on Orvanta the bridge server's own
     // (the server URL with a trailing slash, then "#/tx/" and the id). An empty URL when no valid
-    // link can be formed (no id, an unknown network, a server that is not an absolute URL).
-    Q_INVOKABLE QUrl transactionUrl(const QString &txid, const QString &network,
+    // link can be formed (no id, a number that names no network, a server that is not an absolute
+    // URL).
+    Q_INVOKABLE QUrl transactionUrl(const QString &txid, orvanta::kinds::Network network,
                                     const QUrl &server) const;
-    static QUrl transactionUrlFor(const QString &txid, const QString &network, const QUrl &server);
+    static QUrl transactionUrlFor(const QString &txid, kinds::Network network, const QUrl &server);
 
     static QString fixedFontFamily();
 

@@ -5,13 +5,17 @@
 // Quick: these declarations name its classes from outside (QML_FOREIGN).
 //
 // `AppModel` and `PresencePrompt` are object types that only the program creates. The records are
-// value types, named in lower case as QML wants: read field by field, never created in QML.
+// value types, named in lower case as QML wants: read field by field, never created in QML. The
+// kinds that views compare are the enumerations of the namespace `Kinds` (model/Kinds.h), named
+// with their enumeration: `Kinds.Network.Dogecoin`.
 
 #include "bridge/BridgeRecords.h"
 #include "core/CoreClient.h"
 #include "model/AppModel.h"
+#include "model/Kinds.h"
 #include "model/ModelCall.h"
 #include "model/Records.h"
+#include "model/TransferTexts.h"
 #include "model/ViewTexts.h"
 #include "vault/PresencePrompt.h"
 
@@ -35,6 +39,12 @@ struct PresencePromptType {
     QML_NAMED_ELEMENT(PresencePrompt)
     QML_UNCREATABLE("The program makes the one presence prompt.")
 };
+
+namespace KindsNamespace {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(orvanta::kinds)
+QML_NAMED_ELEMENT(Kinds)
+} // namespace KindsNamespace
 
 // The records, each as the value type named in its declaration.
 struct ModelCallType {
@@ -131,6 +141,11 @@ struct DepositEntryType {
     Q_GADGET
     QML_FOREIGN(orvanta::DepositEntry)
     QML_VALUE_TYPE(depositEntry)
+};
+struct DepositRowType {
+    Q_GADGET
+    QML_FOREIGN(orvanta::DepositRow)
+    QML_VALUE_TYPE(depositRow)
 };
 struct StatusLineType {
     Q_GADGET

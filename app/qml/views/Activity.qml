@@ -14,11 +14,11 @@ ColumnLayout {
     id: activity
 
     required property AppModel model
-    // "orvanta" or "dogecoin".
-    required property string network
+    // A Kinds.Network.
+    required property int network
     property string empty
 
-    readonly property bool dogecoin: network === "dogecoin"
+    readonly property bool dogecoin: network === Kinds.Network.Dogecoin
 
     spacing: Theme.spaceS
 

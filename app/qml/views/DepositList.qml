@@ -30,19 +30,19 @@ ColumnLayout {
         delegate: ListRow {
             id: entry
 
-            required property depositEntry row
-            readonly property bool credited: row.status === "credited"
+            required property depositRow row
+            readonly property bool credited: row.state === Kinds.DepositState.Credited
 
-            parts: [amountLabel.text, statusLabel.text, entry.transaction(entry.row.txid)]
+            parts: [amountLabel.text, statusLabel.text, entry.transaction(entry.row.deposit.txid)]
 
             TxLink {
-                txid: entry.row.txid
-                network: "dogecoin"
+                txid: entry.row.deposit.txid
+                network: Kinds.Network.Dogecoin
                 server: list.model.server
             }
             StyledText {
                 id: amountLabel
-                text: Texts.displayAmount(entry.row.amount) + " DOGE"
+                text: Texts.displayAmount(entry.row.deposit.amount) + " DOGE"
                 monospaced: true
                 wrapMode: Text.NoWrap
                 Accessible.ignored: true
@@ -52,7 +52,7 @@ ColumnLayout {
                 id: statusLabel
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
-                text: TransferTexts.depositStatus(entry.row)
+                text: TransferTexts.depositStatus(entry.row.deposit)
                 color: entry.credited ? Theme.tealInk : Theme.slate
                 Accessible.ignored: true
             }

@@ -27,10 +27,13 @@ Card {
     }
 
     readonly property bool hasQuiet: card.quiet !== undefined && card.quiet !== null
+    // The progress drawn: confirmation squares, named steps, or neither.
+    readonly property bool showsBlocks: card.progress === Kinds.InFlightProgress.Blocks
+    readonly property bool showsSteps: card.progress === Kinds.InFlightProgress.Steps
     // What the squares say, where the sentence under them does not begin with it already.
     readonly property string blocksName: {
         const label = Texts.confirmationsLabel(card.have, card.need)
-        return card.progress === "blocks" && !card.detail.startsWith(label) ? label : ""
+        return showsBlocks && !card.detail.startsWith(label) ? label : ""
     }
 
     Accessible.role: Accessible.ListItem
@@ -42,7 +45,7 @@ Card {
     }
     Accessible.name: {
         const said = [card.title, blocksName]
-        if (card.progress === "steps") {
+        if (showsSteps) {
             for (let i = 0; i < card.steps.length; ++i)
                 said.push(stepName(card.steps[i]))
         }
@@ -63,7 +66,7 @@ Card {
 
         ConfirmationBlocks {
             Layout.fillWidth: true
-            visible: inFlightCard.card.progress === "blocks"
+            visible: inFlightCard.showsBlocks
             have: inFlightCard.card.have
             need: inFlightCard.card.need
             Accessible.ignored: true
@@ -72,7 +75,7 @@ Card {
         Flow {
             objectName: "steps"
             Layout.fillWidth: true
-            visible: inFlightCard.card.progress === "steps"
+            visible: inFlightCard.showsSteps
             spacing: Theme.blockGapS
 
             Repeater {

@@ -53,7 +53,7 @@ ColumnLayout {
     BalanceTile {
         Layout.fillWidth: true
         Layout.maximumWidth: 360
-        network: "dogecoin"
+        network: Kinds.Network.Dogecoin
         amount: view.model.doge ? view.model.doge.confirmed : null
         note: view.model.dogeNote ?? qsTr("Available to move")
     }

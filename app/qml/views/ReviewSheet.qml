@@ -28,7 +28,8 @@ Sheet {
     property string error: ""
 
     readonly property bool sent: sentTxid !== ""
-    readonly property bool orvanta: payment ? payment.network === "orvanta" : false
+    // (Not a conditional expression: Qt 6.4's linter checks the kind's name only outside one.)
+    readonly property bool orvanta: Boolean(payment) && payment.network === Kinds.Network.Orvanta
     readonly property string walletAddress: model.address ?? ""
     readonly property var outputs: payment ? payment.plan.outputs : []
     readonly property string explanation: payment ? ReviewTexts.explanation(payment, model.info)

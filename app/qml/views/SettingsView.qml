@@ -16,10 +16,6 @@ ColumnLayout {
     // The outcome of the last action: { ok, message }, or null.
     property var result: null
 
-    readonly property bool vaultProblem: model.vaultProblem === "invalidated"
-                                         || model.vaultProblem === "missing"
-                                         || model.vaultProblem === "corrupt"
-
     spacing: Theme.blockGapXXXL
 
     Component.onCompleted: showServer()
@@ -115,13 +111,13 @@ ColumnLayout {
         }
         StyledText {
             Layout.fillWidth: true
-            visible: view.vaultProblem
+            visible: view.model.hasVaultProblem
             text: qsTr("This wallet's key can't be unlocked on this computer: use the bar at the top to restore it from your backup, or to remove it.")
             textStyle: "callout"
             color: Theme.red
         }
         BorderedButton {
-            visible: !view.vaultProblem
+            visible: !view.model.hasVaultProblem
             text: qsTr("Remove wallet from this computer\u2026")
             destructive: true
             onClicked: view.confirmRemove = true

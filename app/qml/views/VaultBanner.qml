@@ -19,9 +19,7 @@ Item {
     // The outcome of the last failed action: { ok, message }, or null.
     property var result: null
 
-    readonly property bool problem: model.vaultProblem === "invalidated"
-                                    || model.vaultProblem === "missing"
-                                    || model.vaultProblem === "corrupt"
+    readonly property bool problem: model.hasVaultProblem
     readonly property bool reminder: !problem && !model.backupConfirmed
 
     // The text on the red bar: white on the deep red of the light appearance, dark on the pale red

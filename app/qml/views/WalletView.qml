@@ -12,8 +12,8 @@ ColumnLayout {
 
     required property AppModel model
 
-    // "orvanta" or "dogecoin".
-    property string network: "orvanta"
+    // A Kinds.Network.
+    property int network: Kinds.Network.Orvanta
     property alias to: toField.text
     property alias amount: amountField.text
     property bool sending: false
@@ -31,9 +31,8 @@ ColumnLayout {
             return
         sending = true
         result = null
-        // Spaces and tabs around the address go; the amount is passed as typed.
-        const destination = to.replace(/^[ \t]+|[ \t]+$/g, "")
-        model.prepareSend(destination, amount, network).then(function (r) {
+        // Both as typed: the model drops the spaces and tabs around the address.
+        model.prepareSend(to, amount, network).then(function (r) {
             wallet.sending = false
             if (r.ok) {
                 wallet.to = ""
@@ -96,20 +95,22 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.fillHeight: true
-            network: "dogecoin"
+            network: Kinds.Network.Dogecoin
             amount: wallet.model.doge !== undefined ? wallet.model.doge.confirmed : null
             note: wallet.model.dogeNote !== undefined
                   ? wallet.model.dogeNote
-                  : Texts.pendingNote(wallet.model.doge, "dogecoin", wallet.model.outgoing) ?? null
+                  : Texts.pendingNote(wallet.model.doge, Kinds.Network.Dogecoin,
+                                      wallet.model.outgoing) ?? null
         }
         BalanceTile {
             objectName: "orvantaTile"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.fillHeight: true
-            network: "orvanta"
+            network: Kinds.Network.Orvanta
             amount: wallet.model.vm !== undefined ? wallet.model.vm.confirmed : null
-            note: Texts.pendingNote(wallet.model.vm, "orvanta", wallet.model.outgoing) ?? null
+            note: Texts.pendingNote(wallet.model.vm, Kinds.Network.Orvanta,
+                                    wallet.model.outgoing) ?? null
         }
     }
 
@@ -147,14 +148,14 @@ ColumnLayout {
             RadioOption {
                 text: qsTr("Orvanta \u00b7 final in seconds")
                 T.ButtonGroup.group: networkGroup
-                checked: wallet.network === "orvanta"
-                onToggled: wallet.network = "orvanta"
+                checked: wallet.network === Kinds.Network.Orvanta
+                onToggled: wallet.network = Kinds.Network.Orvanta
             }
             RadioOption {
                 text: qsTr("Dogecoin \u00b7 a block about every minute")
                 T.ButtonGroup.group: networkGroup
-                checked: wallet.network === "dogecoin"
-                onToggled: wallet.network = "dogecoin"
+                checked: wallet.network === Kinds.Network.Dogecoin
+                onToggled: wallet.network = Kinds.Network.Dogecoin
             }
         }
 
@@ -210,14 +211,14 @@ ColumnLayout {
             objectName: "orvantaActivity"
             Layout.fillWidth: true
             model: wallet.model
-            network: "orvanta"
+            network: Kinds.Network.Orvanta
             empty: qsTr("Nothing yet. Move DOGE over from Dogecoin.")
         }
         Activity {
             objectName: "dogecoinActivity"
             Layout.fillWidth: true
             model: wallet.model
-            network: "dogecoin"
+            network: Kinds.Network.Dogecoin
             empty: wallet.model.dogeNote !== undefined
                    ? wallet.model.dogeNote
                    : qsTr("Nothing yet. Send DOGE to your address from any Dogecoin wallet.")

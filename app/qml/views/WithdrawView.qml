@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Orvanta
 
 // Withdrawing DOGE from Orvanta to any Dogecoin address: the bridge's fee and minimum, the Orvanta
-// balance, the payout address and the amount, and the wallet's withdrawals below. The address goes
-// to the model without the spaces around it, the amount as typed; a prepared withdrawal opens the
+// balance, the payout address and the amount, and the wallet's withdrawals below. Both go to the
+// model as typed (the model drops the spaces around the address); a prepared withdrawal opens the
 // review sheet.
 ColumnLayout {
     id: view
@@ -19,17 +19,12 @@ ColumnLayout {
 
     spacing: Theme.blockGapL
 
-    // Spaces and tabs around the typed address, not line breaks.
-    function trimmedAddress(text) {
-        return text.replace(/^[ \t]+|[ \t]+$/g, "")
-    }
-
     function withdraw() {
         if (!withdrawButton.enabled)
             return
         view.sending = true
         view.result = null
-        view.model.prepareWithdraw(trimmedAddress(toField.text), amountField.text)
+        view.model.prepareWithdraw(toField.text, amountField.text)
             .then(function (outcome) {
                 if (!view)
                     return
@@ -49,7 +44,7 @@ ColumnLayout {
     BalanceTile {
         Layout.fillWidth: true
         Layout.maximumWidth: 360
-        network: "orvanta"
+        network: Kinds.Network.Orvanta
         amount: view.model.vm ? view.model.vm.confirmed : null
         note: qsTr("Available to withdraw")
     }

@@ -32,7 +32,7 @@ ColumnLayout {
             id: entry
 
             required property withdrawal row
-            readonly property bool paid: row.status === "paid"
+            readonly property bool paid: row.state === Kinds.PayoutState.Paid
             readonly property bool hasPayment: row.paymentTxid !== undefined
                                                && row.paymentTxid !== null
 
@@ -57,7 +57,7 @@ ColumnLayout {
 
                     TxLink {
                         txid: entry.row.txid
-                        network: "orvanta"
+                        network: Kinds.Network.Orvanta
                         server: list.model.server
                     }
                     Symbol {
@@ -69,7 +69,7 @@ ColumnLayout {
                     TxLink {
                         visible: entry.hasPayment
                         txid: entry.hasPayment ? entry.row.paymentTxid : ""
-                        network: "dogecoin"
+                        network: Kinds.Network.Dogecoin
                         server: list.model.server
                     }
                 }

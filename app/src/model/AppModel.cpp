@@ -372,11 +372,11 @@ QVariant AppModel::qmlVaultProblem() const
     if (!vaultProblem_)
         return {};
     switch (*vaultProblem_) {
-    case VaultFailure::cancelled: return QStringLiteral("cancelled");
-    case VaultFailure::authFailed: return QStringLiteral("authFailed");
-    case VaultFailure::invalidated: return QStringLiteral("invalidated");
-    case VaultFailure::missing: return QStringLiteral("missing");
-    case VaultFailure::corrupt: return QStringLiteral("corrupt");
+    case VaultFailure::cancelled: return QVariant::fromValue(kinds::VaultFailure::Cancelled);
+    case VaultFailure::authFailed: return QVariant::fromValue(kinds::VaultFailure::AuthFailed);
+    case VaultFailure::invalidated: return QVariant::fromValue(kinds::VaultFailure::Invalidated);
+    case VaultFailure::missing: return QVariant::fromValue(kinds::VaultFailure::Missing);
+    case VaultFailure::corrupt: return QVariant::fromValue(kinds::VaultFailure::Corrupt);
     }
     return {};
 }

@@ -27,7 +27,9 @@
 //   pendingBackup     BackupPrompt or undefined, writable (the sheet sets it to null on close)
 //   review            PendingPayment or undefined, writable (the sheet sets it to null on close)
 //   backupRevision    number                        backupConfirmed, backupRequired       bool
-//   vaultProblem      "invalidated", "missing", "corrupt" or undefined
+//   vaultProblem      a Kinds.VaultFailure (Invalidated, Missing or Corrupt) or undefined
+//   hasVaultProblem   bool: vaultProblem is Invalidated, Missing or Corrupt: the key no longer
+//                     unlocks here (the vault bar offers restore and removal)
 //   vaultProblemMessage  the problem's sentence, "" without one
 //   outgoing          list<Outgoing>                withdrawals   list<Withdrawal>
 //   knownDepositStatus   object (deposit id to status) or undefined
@@ -39,7 +41,8 @@
 //                     withdrawals, outgoing and status, keyed by the card's id
 //   orvantaActivity, dogecoinActivity   role `row` (ActivityRow): the activity rows of vm and
 //                     doge, keyed by the transaction id
-//   depositRows       role `row` (DepositEntry): deposits, keyed by the deposit's id
+//   depositRows       role `row` (DepositRow: the DepositEntry and its state): deposits, keyed by
+//                     the deposit's id
 //   withdrawalRows    role `row` (Withdrawal): withdrawals, keyed by the transaction id
 //
 // Records are value types read field by field, nested values included:
@@ -47,14 +50,18 @@
 // `model.withdrawals[i].status`, `model.status.dogecoinSync.progress`. Their optional fields read
 // as undefined when absent. koinu counts (Outgoing amount and change, PendingPayment koinu, plan
 // fee, totalIn and output values) read as exact decimal texts, since QML numbers are doubles.
-// Texts from the bridge are plain text: show them with Text.PlainText.
+// Texts from the bridge are plain text: show them with Text.PlainText. What a view tells apart
+// reads as a kind of model/Kinds.h, registered as `Kinds`: a network
+// (`model.review.network === Kinds.Network.Dogecoin`), a deposit row's and a withdrawal's
+// `state`, an in-flight card's `progress` and the vault problem.
 //
 // Operations that can fail return a ModelCall; `call.then(function (r) {...})` receives r.ok,
 // r.message (the error's own text on failure) and r.value:
 //   setServer(url), requestRefresh()
-//   prepareSend(to, amount, network)  network "orvanta" or "dogecoin"; sets review
+//   prepareSend(to, amount, network)  network a Kinds.Network; sets review
 //   prepareMoveIn(amount), prepareWithdraw(to, amount)               set review
-//                                     (r.value: the prepared payment, as review)
+//                                     (r.value: the prepared payment, as review; `to` as typed,
+//                                     the spaces and tabs around it are dropped)
 //   confirm(payment)                  r.value: the transaction id
 //   createWallet(), importKey(text), revealKey(), unlockKey(reason), removeWallet(), restore(text)
 //   openUnfinishedWallet()            takes the address from the vault's key, after the password
@@ -70,12 +77,14 @@
 #include "bridge/BridgeRecords.h"
 #include "bridge/EventStream.h"
 #include "common/SecureBytes.h"
+#include "model/Kinds.h"
 #include "model/ModelCall.h"
 #include "model/ModelLife.h"
 #include "model/Records.h"
 #include "model/RowList.h"
 #include "model/SettingsKeys.h"
 #include "model/StoredList.h"
+#include "model/TransferTexts.h"
 #include "model/ViewTexts.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
@@ -129,6 +138,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool backupConfirmed READ backupConfirmed NOTIFY backupStateChanged)
     Q_PROPERTY(bool backupRequired READ backupRequired NOTIFY backupStateChanged)
     Q_PROPERTY(QVariant vaultProblem READ qmlVaultProblem NOTIFY vaultProblemChanged)
+    Q_PROPERTY(bool hasVaultProblem READ hasVaultProblem NOTIFY vaultProblemChanged)
     Q_PROPERTY(QString vaultProblemMessage READ vaultProblemMessage NOTIFY vaultProblemChanged)
     // Why the settings file was not used (the model then runs on defaults and stores nothing), or
     // why the last write of the settings failed; empty while they are used and saved.
@@ -210,6 +220,9 @@ public:
     const std::optional<BackupPrompt> &pendingBackup() const { return pendingBackup_; }
     qint64 backupRevision() const { return backupRevision_; }
     const std::optional<VaultFailure::Kind> &vaultProblem() const { return vaultProblem_; }
+    // The vault problem is one that lasts (invalidated, missing, corrupt): the key no longer
+    // unlocks on this computer, and the wallet can only be restored or removed.
+    bool hasVaultProblem() const;
     const std::optional<PendingPayment> &review() const { return review_; }
     const std::optional<QString> &depositAddress() const { return depositAddress_; }
     const QList<Outgoing> &outgoing() const { return outgoing_.records(); }
@@ -225,7 +238,7 @@ public:
     {
         return network == Network::orvanta ? orvantaActivity_ : dogecoinActivity_;
     }
-    const RowList<DepositEntry> &depositRows() const { return depositRows_; }
+    const RowList<DepositEntry, DepositRow> &depositRows() const { return depositRows_; }
     const RowList<Withdrawal> &withdrawalRows() const { return withdrawalRows_; }
 
     // The server: stores it and the setting, points the bridge client at it, forgets the old
@@ -273,8 +286,10 @@ public:
     bool secureElementAvailable() const;
 
     // Payments.
+    // `to` as typed: spaces and tabs around it are dropped here (before the wallet core reads
+    // it), the same for a withdrawal's payout address; the amount is read as typed.
     Q_INVOKABLE orvanta::ModelCall prepareSend(const QString &to, const QString &amount,
-                                               const QString &network);
+                                               orvanta::kinds::Network network);
     Q_INVOKABLE orvanta::ModelCall prepareMoveIn(const QString &amount);
     Q_INVOKABLE orvanta::ModelCall prepareWithdraw(const QString &to, const QString &amount);
     Q_INVOKABLE orvanta::ModelCall confirm(const orvanta::PendingPayment &payment);
@@ -471,7 +486,7 @@ private:
     QCoro::Task<QVariant> openUnfinishedWalletTask();
 
     // Payments (AppModelPayments.cpp).
-    QCoro::Task<QVariant> prepareSendTask(QString to, QString amount, QString network);
+    QCoro::Task<QVariant> prepareSendTask(QString to, QString amount, kinds::Network network);
     QCoro::Task<QVariant> prepareMoveInTask(QString amount);
     QCoro::Task<QVariant> prepareWithdrawTask(QString to, QString amount);
     QCoro::Task<PendingPayment> preparePayment(PendingPayment::Kind kind, Network network,
@@ -545,7 +560,7 @@ private:
     RowList<InFlightCardData> inFlightCards_{"card", &InFlightCardData::id, this};
     RowList<ActivityRow> orvantaActivity_{"row", &ActivityRow::txid, this};
     RowList<ActivityRow> dogecoinActivity_{"row", &ActivityRow::txid, this};
-    RowList<DepositEntry> depositRows_{"row", &DepositEntry::id, this};
+    RowList<DepositEntry, DepositRow> depositRows_{"row", &DepositEntry::id, this};
     RowList<Withdrawal> withdrawalRows_{"row", &Withdrawal::txid, this};
     std::optional<InFlightSources> inFlightSources_;
 };

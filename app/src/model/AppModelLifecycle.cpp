@@ -96,6 +96,11 @@ void AppModel::forgetStoredAddress()
     settings_.sync();
 }
 
+bool AppModel::hasVaultProblem() const
+{
+    return vaultProblem_ && isLasting(*vaultProblem_);
+}
+
 bool AppModel::secureElementAvailable() const
 {
     return vault_.element()->isAvailable();
@@ -268,7 +273,7 @@ ModelCall AppModel::removeWallet()
 
 QCoro::Task<QVariant> AppModel::removeWalletTask()
 {
-    if (!vaultProblem_ || !isLasting(*vaultProblem_))
+    if (!hasVaultProblem())
         throw ModelError(QStringLiteral("The wallet still unlocks; remove it normally."));
     vault_.setAside(VaultStore::kTagRemoved, std::chrono::system_clock::now());
     clearWallet();

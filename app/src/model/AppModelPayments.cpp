@@ -46,19 +46,33 @@ QVariant variantOf(PendingPayment payment)
     return QVariant::fromValue(std::move(payment));
 }
 
-} // namespace
-
-ModelCall AppModel::prepareSend(const QString &to, const QString &amount, const QString &network)
+// A destination or payout address as the form hands it over, typed or pasted: without the spaces
+// and tabs around it (line breaks stay).
+QString typedAddress(const QString &text)
 {
-    return call(prepareSendTask(to, amount, network));
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
 }
 
-QCoro::Task<QVariant> AppModel::prepareSendTask(QString to, QString amount, QString networkText)
+} // namespace
+
+ModelCall AppModel::prepareSend(const QString &to, const QString &amount, kinds::Network network)
+{
+    return call(prepareSendTask(typedAddress(to), amount, network));
+}
+
+QCoro::Task<QVariant> AppModel::prepareSendTask(QString to, QString amount, kinds::Network kind)
 {
     const std::shared_ptr<ModelLife> life = life_;
-    const std::optional<Network> network = networkFromRawValue(networkText);
+    const std::optional<Network> network = kinds::networkOf(kind);
     if (!network)
-        throw ModelError(QStringLiteral("unknown network ") + networkText);
+        throw ModelError(QStringLiteral("unknown network ") + QString::number(int(kind)));
     CoreClient::decodeAddress(to);
     const std::uint64_t koinu = CoreClient::parseDoge(amount);
     PendingPayment payment = co_await preparePayment(PendingPayment::Kind::send, *network, to,
@@ -113,7 +127,7 @@ QCoro::Task<QVariant> AppModel::prepareMoveInTask(QString amount)
 
 ModelCall AppModel::prepareWithdraw(const QString &to, const QString &amount)
 {
-    return call(prepareWithdrawTask(to, amount));
+    return call(prepareWithdrawTask(typedAddress(to), amount));
 }
 
 QCoro::Task<QVariant> AppModel::prepareWithdrawTask(QString to, QString amount)

@@ -4,6 +4,8 @@
 //
 // Plain values, also Qt gadgets so that QML reads them directly. QML numbers are doubles, so koinu
 // counts read there as their exact decimal text, and an absent optional field reads as undefined.
+// A network reads there as its kind (Kinds.h); a withdrawal's status as its word and, beside it,
+// as its state's kind (`state`).
 //
 // Stored form of a list: a JSON array of objects whose keys are the field names. Integers are
 // JSON integers, except a withdrawal's amount, stored as a decimal text of its koinu; a time is a
@@ -21,6 +23,7 @@
 #include "bridge/BridgeRecords.h"
 #include "common/SecureBytes.h"
 #include "core/CoreClient.h"
+#include "model/Kinds.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -56,7 +59,7 @@ std::optional<PaymentKind> outgoingKindOfWord(QStringView word);
 struct Outgoing {
     Q_GADGET
     Q_PROPERTY(QString txid MEMBER txid)
-    Q_PROPERTY(QString network READ qmlNetwork)
+    Q_PROPERTY(int network READ qmlNetwork)
     Q_PROPERTY(QString kind READ qmlKind)
     Q_PROPERTY(QString to MEMBER to)
     Q_PROPERTY(QString amount READ qmlAmount)
@@ -75,7 +78,7 @@ public:
     QStringList spent;        // "txid:vout" of each spent output
     double time = 0;          // when recorded, in reference seconds
 
-    QString qmlNetwork() const { return networkRawValue(network); }
+    int qmlNetwork() const { return int(kinds::kindOf(network)); }
     QString qmlKind() const { return outgoingKindWord(kind); }
     QString qmlAmount() const { return QString::number(amount); }
     QString qmlChange() const { return QString::number(change); }
@@ -93,6 +96,7 @@ struct Withdrawal {
     Q_PROPERTY(double time MEMBER time)
     Q_PROPERTY(QDateTime date READ date)
     Q_PROPERTY(QString status READ qmlStatus)
+    Q_PROPERTY(int state READ qmlState)
     Q_PROPERTY(QVariant pays READ qmlPays)
     Q_PROPERTY(QVariant paymentTxid READ qmlPaymentTxid)
     Q_PROPERTY(QVariant paymentConfirmations READ qmlPaymentConfirmations)
@@ -109,6 +113,7 @@ public:
 
     QString qmlAmount() const { return QString::number(amount); }
     QString qmlStatus() const { return status.word(); }
+    int qmlState() const { return int(kinds::kindOf(status.state())); }
     QDateTime date() const { return dateFromReferenceSeconds(time); }
     QVariant qmlPays() const { return optionalVariant(pays); }
     QVariant qmlPaymentTxid() const { return optionalVariant(paymentTxid); }
@@ -122,7 +127,7 @@ struct PendingPayment {
     Q_GADGET
     Q_PROPERTY(QString id READ qmlId)
     Q_PROPERTY(QString kind READ qmlKind)
-    Q_PROPERTY(QString network READ qmlNetwork)
+    Q_PROPERTY(int network READ qmlNetwork)
     Q_PROPERTY(QString to MEMBER to)
     Q_PROPERTY(QString koinu READ qmlKoinu)
     Q_PROPERTY(QVariant data READ qmlData)
@@ -152,7 +157,7 @@ public:
 
     QString qmlId() const { return id.toString(QUuid::WithoutBraces); }
     QString qmlKind() const; // "send", "moveIn" or "withdraw"
-    QString qmlNetwork() const { return networkRawValue(network); }
+    int qmlNetwork() const { return int(kinds::kindOf(network)); }
     QString qmlKoinu() const { return QString::number(koinu); }
     QVariant qmlData() const { return optionalVariant(data); }
     QVariant qmlWithdrawalTo() const { return optionalVariant(withdrawalTo); }

@@ -6,7 +6,9 @@
 // reaches its delegate as a change of the row's one role, never as a new delegate.
 //
 // The row is the model's one role, named by the list (a delegate declares it as a required
-// property: `required property activityRow row`). Rows whose keys repeat are told apart by their
+// property: `required property activityRow row`). A list may show each row as another value made
+// from it as the view reads it (`Shown`, constructed from the row), so that what the list keeps,
+// compares and reports stays the row itself. Rows whose keys repeat are told apart by their
 // order: a row is known by its key together with how many rows before it have the same key, two
 // fields that no key, whatever its characters, can be mistaken for. A new list that puts rows
 // already shown in another order is reported as a reset.
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace orvanta {
@@ -38,7 +41,7 @@ inline size_t qHash(const RowIdentity &identity, size_t seed = 0) noexcept
     return qHashMulti(seed, identity.key, identity.occurrence);
 }
 
-template <typename Row>
+template <typename Row, typename Shown = Row>
 class RowList final : public QAbstractListModel {
 public:
     using KeyOf = std::function<QString(const Row &)>;
@@ -62,7 +65,10 @@ public:
         if (role != kRowRole ||
             !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
-        return QVariant::fromValue(rows_.at(index.row()));
+        if constexpr (std::is_same_v<Shown, Row>)
+            return QVariant::fromValue(rows_.at(index.row()));
+        else
+            return QVariant::fromValue(Shown{rows_.at(index.row())});
     }
 
     QHash<int, QByteArray> roleNames() const override { return {{kRowRole, roleName_}}; }

@@ -1,7 +1,8 @@
 // What the two bridge sections say: the move-in and withdraw introductions with their fallbacks
 // while the bridge's parameters are not known yet, the move-in limits line, the Dogecoin node's
-// sync notice, and the rows of the deposit and withdrawal lists (their status texts and the
-// withdrawal's title). The views only draw what these give; tests call them directly.
+// sync notice, and the rows of the deposit and withdrawal lists (the deposit list's row, their
+// status texts and the withdrawal's title). The views only draw what these give; tests call them
+// directly.
 //
 // A QObject only so that QML can call the functions (the window's module registers it as the
 // singleton `TransferTexts`). Optional model values come as the model gives them to QML: a
@@ -10,13 +11,31 @@
 #pragma once
 
 #include "bridge/BridgeRecords.h"
+#include "model/Kinds.h"
 #include "model/Records.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 namespace orvanta {
+
+// One row of the deposit list as the view reads it: the deposit as the bridge listed it, and its
+// state as the kind a view compares (the deposit's `status` stays the bridge's word).
+struct DepositRow {
+    Q_GADGET
+    Q_PROPERTY(orvanta::DepositEntry deposit MEMBER deposit)
+    Q_PROPERTY(int state READ qmlState)
+
+public:
+    DepositEntry deposit;
+
+    kinds::DepositState state() const { return kinds::kindOf(deposit.status.state()); }
+    int qmlState() const { return int(state()); }
+
+    bool operator==(const DepositRow &) const = default;
+};
 
 class TransferTexts final : public QObject {
     Q_OBJECT
@@ -46,3 +65,5 @@ public:
 };
 
 } // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::DepositRow)

@@ -49,12 +49,12 @@ InFlightCardData depositCard(const DepositEntry &d, std::uint64_t fee,
     } else if (d.status == DepositState::waitingForCapacity) {
         card.detail = QStringLiteral("Confirmed, and waiting for room under the beta limit.");
     } else if (d.status == DepositState::crediting) {
-        card.progress = QStringLiteral("blocks");
+        card.progress = kinds::InFlightProgress::Blocks;
         card.have = d.required;
         card.need = d.required;
         card.detail = QStringLiteral("Confirmed. Crediting ") + net + QStringLiteral(" DOGE now.");
     } else {
-        card.progress = QStringLiteral("blocks");
+        card.progress = kinds::InFlightProgress::Blocks;
         card.have = d.confirmations;
         card.need = d.required;
         // The count the squares show: never more than the requirement.
@@ -76,7 +76,7 @@ InFlightCardData withdrawalCard(const Withdrawal &w, const std::optional<QString
     card.title = QStringLiteral("Withdrawing ") + amountOfKoinu(w.amount, locale) +
                  QStringLiteral(" DOGE to Dogecoin");
     card.tint = QStringLiteral("gold");
-    card.progress = QStringLiteral("steps");
+    card.progress = kinds::InFlightProgress::Steps;
     bool final = false;
     bool paid = false;
     if (w.status == PayoutState::pending) {
@@ -108,7 +108,7 @@ InFlightCardData outgoingCard(const Outgoing &o, const std::optional<QString> &s
                      ? QStringLiteral("Moving ") + amount + QStringLiteral(" DOGE to Orvanta")
                      : QStringLiteral("Sending ") + amount + QStringLiteral(" DOGE on Dogecoin");
     card.tint = QStringLiteral("gold");
-    card.progress = QStringLiteral("steps");
+    card.progress = kinds::InFlightProgress::Steps;
     card.steps = {{QStringLiteral("Sent"), true}, {QStringLiteral("In a Dogecoin block"), false}};
     card.detail = QStringLiteral("Waiting for a Dogecoin block, usually within a minute.");
     if (o.change > 0)
@@ -300,10 +300,10 @@ QString ViewTexts::pausedBanner(const QVariant &status)
     return pausedBannerText(held->paused->reason);
 }
 
-QVariant ViewTexts::pendingNote(const QVariant &view, const QString &network,
+QVariant ViewTexts::pendingNote(const QVariant &view, kinds::Network network,
                                 const QVariant &outgoing)
 {
-    const std::optional<Network> net = networkFromRawValue(network);
+    const std::optional<Network> net = kinds::networkOf(network);
     if (!net)
         return {};
     return optionalVariant(

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "bridge/BridgeRecords.h"
+#include "model/Kinds.h"
 #include "model/Records.h"
 
 #include <QList>
@@ -108,13 +109,13 @@ public:
     bool operator==(const InFlightStep &) const = default;
 };
 
-// What one in-flight card shows. `progress` is "blocks" (confirmation squares, `have` of `need`),
-// "steps" (the named steps) or "" (none).
+// What one in-flight card shows. `progress` is Blocks (confirmation squares, `have` of `need`),
+// Steps (the named steps) or None.
 struct InFlightCardData {
     Q_GADGET
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString progress MEMBER progress)
+    Q_PROPERTY(int progress READ qmlProgress)
     Q_PROPERTY(double have READ qmlHave)
     Q_PROPERTY(double need READ qmlNeed)
     Q_PROPERTY(QList<orvanta::InFlightStep> steps MEMBER steps)
@@ -125,7 +126,7 @@ struct InFlightCardData {
 public:
     QString id;
     QString title;
-    QString progress;
+    kinds::InFlightProgress progress = kinds::InFlightProgress::None;
     qint64 have = 0;
     qint64 need = 0;
     QList<InFlightStep> steps;
@@ -133,6 +134,7 @@ public:
     QString tint; // "gold", or "red" for a held deposit
     std::optional<QString> quiet;
 
+    int qmlProgress() const { return int(progress); }
     // QML numbers are doubles (and its tools know no 64-bit integer type).
     double qmlHave() const { return double(have); }
     double qmlNeed() const { return double(need); }
@@ -193,8 +195,8 @@ public:
     // The paused-bridge banner's text for model.status, or "" while the bridge is not paused.
     Q_INVOKABLE static QString pausedBanner(const QVariant &status);
     // The note under a balance (a text, or undefined for none) for an address view (model.vm or
-    // model.doge), its network ("orvanta" or "dogecoin") and model.outgoing.
-    Q_INVOKABLE static QVariant pendingNote(const QVariant &view, const QString &network,
+    // model.doge), its network and model.outgoing.
+    Q_INVOKABLE static QVariant pendingNote(const QVariant &view, orvanta::kinds::Network network,
                                             const QVariant &outgoing);
     // The squares drawn for `have` of `need` confirmations, and their label.
     Q_INVOKABLE static orvanta::ConfirmationSquares confirmationSquares(double have, double need);

@@ -151,7 +151,8 @@ protected:
         // After the refresh that opening the wallet began, if it still runs.
         ASSERT_TRUE(await(model.requestRefresh()).ok());
         settleRefreshes(model);
-        const Result prepared = await(model.prepareSend(kOtherAddress, "1", "dogecoin"));
+        const Result prepared =
+            await(model.prepareSend(kOtherAddress, "1", kinds::Network::Dogecoin));
         ASSERT_TRUE(prepared.ok())
             << where.toStdString() << ": " << prepared.message().toStdString();
         const qsizetype sentBefore = state.broadcasts.size();

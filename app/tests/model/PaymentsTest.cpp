@@ -108,10 +108,14 @@ TEST_F(Payments, PreparationRefusalsLeaveTheReviewAlone)
     const Failure::Kind own = Failure::Kind::model;
     const std::vector<Case> cases = {
         {"a destination that is no address",
-         [&] { return model.prepareSend("D8vFz4p1L37jdg9xpF6MfKBvQEkwGG5qQx", "1", "dogecoin"); },
+         [&] {
+             return model.prepareSend("D8vFz4p1L37jdg9xpF6MfKBvQEkwGG5qQx", "1",
+                                      kinds::Network::Dogecoin);
+         },
          core, "*"},
         {"an amount that does not read",
-         [&] { return model.prepareSend(kOtherAddress, "1,5", "orvanta"); }, core, "*"},
+         [&] { return model.prepareSend(kOtherAddress, "1,5", kinds::Network::Orvanta); }, core,
+         "*"},
         {"a deposit one koinu under the smallest",
          [&] { return model.prepareMoveIn("9.99999999"); }, own,
          "The smallest deposit is 10 DOGE."},
@@ -124,9 +128,11 @@ TEST_F(Payments, PreparationRefusalsLeaveTheReviewAlone)
         {"a withdrawal to no address", [&] { return model.prepareWithdraw("nonsense", "6"); }, core,
          "*"},
         {"more than the wallet holds",
-         [&] { return model.prepareSend(kOtherAddress, "5000", "dogecoin"); }, core, "*"},
-        {"an unknown network", [&] { return model.prepareSend(kOtherAddress, "1", "bitcoin"); },
-         own, "unknown network bitcoin"},
+         [&] { return model.prepareSend(kOtherAddress, "5000", kinds::Network::Dogecoin); }, core,
+         "*"},
+        {"an unknown network",
+         [&] { return model.prepareSend(kOtherAddress, "1", kinds::Network(7)); }, own,
+         "unknown network 7"},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -146,6 +152,21 @@ TEST_F(Payments, PreparationRefusalsLeaveTheReviewAlone)
     EXPECT_TRUE(state.broadcasts.isEmpty());
 }
 
+// The destination of a send and the payout address of a withdrawal come as the form holds them:
+// the model drops the spaces and tabs around them, so that the address reviewed, paid and stored is
+// the address alone.
+TEST_F(Payments, AnAddressAsTypedLosesTheSpacesAndTabsAroundIt)
+{
+    AppModel &model = fundedWallet();
+    const QString typed = " \t " + kOtherAddress + "\t  ";
+    const auto send = prepare(model.prepareSend(typed, "1", kinds::Network::Orvanta));
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->to, kOtherAddress);
+    const auto withdrawal = prepare(model.prepareWithdraw(typed, "6"));
+    ASSERT_TRUE(withdrawal);
+    EXPECT_EQ(withdrawal->withdrawalTo, kOtherAddress);
+}
+
 TEST_F(Payments, WhatIsMissingBeforeAPaymentCanBePrepared)
 {
     const QString notConnected = "The bridge isn't connected yet.";
@@ -158,7 +179,7 @@ TEST_F(Payments, WhatIsMissingBeforeAPaymentCanBePrepared)
     QString error;
     prepare(empty.prepareMoveIn("20"), &error);
     EXPECT_EQ(error, notConnected);
-    prepare(empty.prepareSend(kOtherAddress, "1", "dogecoin"), &error);
+    prepare(empty.prepareSend(kOtherAddress, "1", kinds::Network::Dogecoin), &error);
     EXPECT_EQ(error, dogeNotLoaded);
     prepare(empty.prepareWithdraw(kOtherAddress, "6"), &error);
     EXPECT_EQ(error, vmNotLoaded);
@@ -167,12 +188,12 @@ TEST_F(Payments, WhatIsMissingBeforeAPaymentCanBePrepared)
     // A wallet whose views have not loaded.
     AppModel &model = fundedWallet();
     testAccess(model).setVm(std::nullopt);
-    prepare(model.prepareSend(kOtherAddress, "1", "orvanta"), &error);
+    prepare(model.prepareSend(kOtherAddress, "1", kinds::Network::Orvanta), &error);
     EXPECT_EQ(error, vmNotLoaded);
     prepare(model.prepareWithdraw(kOtherAddress, "6"), &error);
     EXPECT_EQ(error, vmNotLoaded);
     testAccess(model).setDoge(std::nullopt);
-    prepare(model.prepareSend(kOtherAddress, "1", "dogecoin"), &error);
+    prepare(model.prepareSend(kOtherAddress, "1", kinds::Network::Dogecoin), &error);
     EXPECT_EQ(error, dogeNotLoaded);
     prepare(model.prepareMoveIn("20"), &error);
     EXPECT_EQ(error, dogeNotLoaded);
@@ -195,7 +216,7 @@ TEST_F(Payments, EachKindIsPlannedWithItsDestinationAndFeeRate)
     QMap<QString, QString> dogeRaw{{dogeBig.txid, dogeBig.hex}, {dogeSmall.txid, dogeSmall.hex}};
     QMap<QString, QString> vmRaw{{vmFunds.txid, vmFunds.hex}};
 
-    const auto send = prepare(model.prepareSend(kOtherAddress, "12.5", "orvanta"));
+    const auto send = prepare(model.prepareSend(kOtherAddress, "12.5", kinds::Network::Orvanta));
     ASSERT_TRUE(send);
     EXPECT_EQ(send->plan, CoreClient::planPayment(address, offeredVm, vmRaw, kOtherAddress,
                                                   1'250'000'000, std::nullopt, 100));
@@ -203,7 +224,8 @@ TEST_F(Payments, EachKindIsPlannedWithItsDestinationAndFeeRate)
     ASSERT_TRUE(model.review());
     EXPECT_EQ(model.review()->id, send->id);
 
-    const auto dogeSend = prepare(model.prepareSend(kOtherAddress, "12.5", "dogecoin"));
+    const auto dogeSend =
+        prepare(model.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin));
     ASSERT_TRUE(dogeSend);
     EXPECT_EQ(dogeSend->plan, CoreClient::planPayment(address, offeredDoge, dogeRaw, kOtherAddress,
                                                       1'250'000'000, std::nullopt, std::nullopt));
@@ -263,7 +285,7 @@ TEST_F(Payments, WhichOutputsAreOffered)
     testAccess(model).setOutgoing({here, there});
 
     const int before = state.count("GET", path("api/doge/rawtx/", two.txid));
-    const auto payment = prepare(model.prepareSend(kOtherAddress, "1", "dogecoin"));
+    const auto payment = prepare(model.prepareSend(kOtherAddress, "1", kinds::Network::Dogecoin));
     ASSERT_TRUE(payment);
     QStringList offered;
     for (const Utxo &u : payment->utxos)
@@ -285,9 +307,9 @@ TEST_F(Payments, AnOutpointListedTwiceIsOfferedOnce)
                                                   utxoJson(f.txid, 0, 100 * kDoge, script, 3)}));
     state.dogecoinRawTxs.insert(f.txid, f.hex);
     AppModel &model = walletModel();
-    const auto payment = prepare(model.prepareSend(kOtherAddress, "150", "dogecoin"));
+    const auto payment = prepare(model.prepareSend(kOtherAddress, "150", kinds::Network::Dogecoin));
     EXPECT_FALSE(payment) << "the one output counted twice would pay 150 DOGE out of 100";
-    const auto small = prepare(model.prepareSend(kOtherAddress, "60", "dogecoin"));
+    const auto small = prepare(model.prepareSend(kOtherAddress, "60", kinds::Network::Dogecoin));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->utxos.size(), 1);
     EXPECT_EQ(small->plan.totalIn, 100 * kDoge);
@@ -309,7 +331,8 @@ TEST_F(Payments, ConfirmedPaymentsAreSignedAsReviewedRecordedAndBroadcast)
         const char *reason;
     };
     const std::vector<Case> cases = {
-        {"send on Dogecoin", [&] { return model.prepareSend(kOtherAddress, "12.5", "dogecoin"); },
+        {"send on Dogecoin",
+         [&] { return model.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin); },
          "dogecoin", "send", kOtherAddress, "send 12.5 DOGE on Dogecoin"},
         {"move to Orvanta",
          [&] { return model.prepareMoveIn("20"); },
@@ -375,7 +398,7 @@ TEST_F(Payments, ConfirmedPaymentsAreSignedAsReviewedRecordedAndBroadcast)
 TEST_F(Payments, ASendToTheWalletsOwnAddressIsAllChange)
 {
     AppModel &model = fundedWallet();
-    const auto payment = prepare(model.prepareSend(address, "3", "orvanta"));
+    const auto payment = prepare(model.prepareSend(address, "3", kinds::Network::Orvanta));
     ASSERT_TRUE(payment);
     ASSERT_TRUE(await(model.confirm(*payment)).ok());
     std::uint64_t toSelf = 0;
@@ -387,7 +410,8 @@ TEST_F(Payments, ASendToTheWalletsOwnAddressIsAllChange)
 TEST_F(Payments, ASignedTransactionThatDiffersFromTheReviewIsNotSent)
 {
     AppModel &model = fundedWallet();
-    const auto payment = prepare(model.prepareSend(kOtherAddress, "12.5", "dogecoin"));
+    const auto payment =
+        prepare(model.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin));
     ASSERT_TRUE(payment);
     struct Case {
         const char *name;
@@ -460,7 +484,7 @@ TEST_F(Payments, BroadcastFailures)
 
     // Outputs of a payment that may have left are not offered again.
     state.broadcastAnswer = {};
-    const auto next = prepare(model.prepareSend(kOtherAddress, "1", "orvanta"));
+    const auto next = prepare(model.prepareSend(kOtherAddress, "1", kinds::Network::Orvanta));
     EXPECT_FALSE(next) << "the only Orvanta output is reserved by the payment in flight";
 }
 
@@ -539,7 +563,7 @@ TEST_F(Payments, NothingLeavesWhileItsListsStoredValueDoesNotRead)
         AppModel &model = fundedWallet();
         const auto payment =
             prepare(c.withdrawal ? model.prepareWithdraw(kOtherAddress, "6")
-                                 : model.prepareSend(kOtherAddress, "1", "orvanta"));
+                                 : model.prepareSend(kOtherAddress, "1", kinds::Network::Orvanta));
         ASSERT_TRUE(payment);
         const Result r = await(model.confirm(*payment));
         EXPECT_EQ(r.ok(), c.sent) << r.message().toStdString();
@@ -560,7 +584,8 @@ TEST_F(Payments, NothingLeavesWhileItsListsStoredValueDoesNotRead)
 TEST_F(Payments, ASecondConfirmationDoesNotUndoTheFirst)
 {
     AppModel &model = fundedWallet();
-    const auto payment = prepare(model.prepareSend(kOtherAddress, "12.5", "dogecoin"));
+    const auto payment =
+        prepare(model.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin));
     ASSERT_TRUE(payment);
 
     // While one confirmation waits for its broadcast, another of the same payment is refused.
@@ -657,7 +682,7 @@ TEST_F(Payments, APreparationWhoseServerChangedFails)
 {
     AppModel &model = fundedWallet();
     state.override("GET", path("api/rawtx/", vmFunds.txid), Answer::held());
-    const ModelCall preparing = model.prepareSend(kOtherAddress, "1", "orvanta");
+    const ModelCall preparing = model.prepareSend(kOtherAddress, "1", kinds::Network::Orvanta);
     ASSERT_TRUE(waitFor([&] { return bridge.heldCount() == 1; }));
     FakeBridge other{authority.issue()};
     ASSERT_TRUE(other.listen());
@@ -808,9 +833,9 @@ TEST_F(Payments, AHostileBridgeGetsNothingSignedThatWasNotReviewed)
         attack.arrange(address, funds);
 
         AppModel &model = walletModel();
-        const auto payment =
-            prepare(attack.moveIn ? model.prepareMoveIn("20")
-                                  : model.prepareSend(kOtherAddress, "20", "dogecoin"));
+        const auto payment = prepare(
+            attack.moveIn ? model.prepareMoveIn("20")
+                          : model.prepareSend(kOtherAddress, "20", kinds::Network::Dogecoin));
         if (payment)
             await(model.confirm(*payment));
 

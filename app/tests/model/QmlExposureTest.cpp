@@ -1,6 +1,7 @@
 // The model as QML sees it: a QML object bound to a real model reads nested values of the bridge
 // records, the review and the lists, follows their changes, and calls the model's operations,
-// getting back success with a value or the error's own text.
+// getting back success with a value or the error's own text. The kinds that views compare read as
+// numbers, which the window's module names (`Kinds`), and go back to the model as they came.
 #include "model/ReviewTexts.h"
 #include "support/GuiTestMain.h"
 #include "support/ModelFixtures.h"
@@ -43,10 +44,18 @@ QtObject {
                                           ? model.withdrawals[0].pays : "none"
     readonly property int outgoingCount: model.outgoing.length
 
+    // The kinds, and what QML takes them for.
+    readonly property var reviewNetwork: model.review ? model.review.network : undefined
+    readonly property var withdrawalState: model.withdrawals.length > 0
+                                           ? model.withdrawals[0].state : undefined
+    readonly property var vaultProblem: model.vaultProblem
+    readonly property string kindTypes: [typeof reviewNetwork, typeof withdrawalState,
+                                         typeof vaultProblem].join(" ")
+
     property var outcome: null
 
-    function send(to, amount) {
-        model.prepareSend(to, amount, "dogecoin").then(function (r) { outcome = r })
+    function send(to, amount, network) {
+        model.prepareSend(to, amount, network).then(function (r) { outcome = r })
     }
     function confirmReview() {
         model.confirm(model.review).then(function (r) { outcome = r })
@@ -71,7 +80,7 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     w.txid = QString(64, 'b');
     w.to = kOtherAddress;
     w.amount = 1;
-    w.status = PayoutStatus::fromWord("queued");
+    w.status = PayoutStatus::fromWord("paid");
     testAccess(model).setWithdrawals({w});
 
     QQmlEngine engine;
@@ -91,7 +100,7 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     EXPECT_EQ(read("reserve").toString(), kReserveAddress);
     EXPECT_EQ(read("signerCount").toInt(), 3);
     EXPECT_TRUE(read("syncAbsent").toBool());
-    EXPECT_EQ(read("withdrawalStatus").toString(), "queued");
+    EXPECT_EQ(read("withdrawalStatus").toString(), "paid");
     EXPECT_FALSE(read("withdrawalPays").isValid());
     EXPECT_EQ(read("title").toString(), "");
 
@@ -104,8 +113,9 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     EXPECT_EQ(read("firstConfirmations").toInt(), 9);
 
     // An operation that fails gives its error's own text.
-    QMetaObject::invokeMethod(view.get(), "send", Q_ARG(QVariant, "nonsense"),
-                              Q_ARG(QVariant, "1"));
+    const QVariant dogecoin = QVariant::fromValue(kinds::Network::Dogecoin);
+    QMetaObject::invokeMethod(view.get(), "send", Q_ARG(QVariant, "nonsense"), Q_ARG(QVariant, "1"),
+                              Q_ARG(QVariant, dogecoin));
     ASSERT_TRUE(waitFor([&] { return !read("outcome").isNull() && read("outcome").isValid(); }));
     QJSValue outcome = read("outcome").value<QJSValue>();
     EXPECT_FALSE(outcome.property("ok").toBool());
@@ -114,16 +124,26 @@ TEST_F(QmlExposure, ViewsReadNestedValuesAndCallOperations)
     // One that succeeds sets the review, which the view reads field by field.
     view->setProperty("outcome", QVariant());
     QMetaObject::invokeMethod(view.get(), "send", Q_ARG(QVariant, kOtherAddress),
-                              Q_ARG(QVariant, "12.5"));
+                              Q_ARG(QVariant, "12.5"), Q_ARG(QVariant, dogecoin));
     ASSERT_TRUE(waitFor([&] { return read("outcome").isValid() && !read("outcome").isNull(); }));
     EXPECT_TRUE(read("outcome").value<QJSValue>().property("ok").toBool());
     ASSERT_TRUE(model.review());
     EXPECT_EQ(read("title").toString(), "Send on Dogecoin");
+    EXPECT_EQ(model.review()->network, Network::dogecoin);
     EXPECT_EQ(read("outputCount").toInt(), model.review()->plan.outputs.size());
     EXPECT_EQ(read("firstOutputAddress").toString(), kOtherAddress);
     EXPECT_EQ(read("fee").toString(), QString::number(model.review()->plan.fee));
     // The password prompt's reason names the reviewed payment.
     EXPECT_EQ(ReviewTexts::reasonText(*model.review()), "send 12.5 DOGE on Dogecoin");
+
+    // The kinds read as numbers: the review's network, the withdrawal's state and the vault
+    // problem.
+    testAccess(model).setVaultProblem(VaultFailure::missing);
+    EXPECT_EQ(read("kindTypes").toString(), "number number number");
+    EXPECT_EQ(read("reviewNetwork").toInt(), int(kinds::Network::Dogecoin));
+    EXPECT_EQ(read("withdrawalState").toInt(), int(kinds::PayoutState::Paid));
+    EXPECT_EQ(read("vaultProblem").toInt(), int(kinds::VaultFailure::Missing));
+    testAccess(model).setVaultProblem(std::nullopt);
 
     // The reviewed payment goes back to the model from QML, and comes back as its txid.
     view->setProperty("outcome", QVariant());

@@ -235,7 +235,7 @@ TEST_F(WindowLists, AnUnchangedRefreshReportsNothingAndAChangeItsRowAlone)
     ASSERT_EQ(dogecoin.rowCount(), int(kActivityRows));
     // Qt's tester on each list as QML reads it.
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-    const RowList<DepositEntry> &depositRows = model.depositRows();
+    const RowList<DepositEntry, DepositRow> &depositRows = model.depositRows();
     ASSERT_EQ(depositRows.rowCount(), 4);
     for (const char *name : {"inFlightCards", "orvantaActivity", "dogecoinActivity", "depositRows",
                              "withdrawalRows"}) {

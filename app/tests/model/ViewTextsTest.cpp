@@ -319,11 +319,13 @@ TEST(InFlightCards, DepositCardsByStatus)
     const std::optional<BridgeInfo> info = infoWithFee("0.01");
     const auto stalled = blockAgo(600);
     const QString late = *stalledNote(stalled, kNow);
+    const auto blocks = kinds::InFlightProgress::Blocks;
+    const auto none = kinds::InFlightProgress::None;
     struct Case {
         DepositEntry deposit;
         std::optional<BridgeInfo> info;
         QString title;
-        QString progress;
+        kinds::InFlightProgress progress;
         qint64 have, need;
         QString detail;
         bool quiet;
@@ -334,46 +336,46 @@ TEST(InFlightCards, DepositCardsByStatus)
     DepositEntry heldTurning = deposit("held");
     heldTurning.reason = QStringLiteral("over \u202Ethe limit\n");
     const Case cases[] = {
-        {deposit("confirming"), info, "Moving 5 DOGE to Orvanta", "blocks", 3, 20,
+        {deposit("confirming"), info, "Moving 5 DOGE to Orvanta", blocks, 3, 20,
          "3 of 20 confirmations. About 17 minutes left, then 4.99 DOGE arrives.", true, "gold"},
-        {deposit("pending", "5", 19, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 19, 20,
+        {deposit("pending", "5", 19, 20), info, "Moving 5 DOGE to Orvanta", blocks, 19, 20,
          "19 of 20 confirmations. About a minute left, then 4.99 DOGE arrives.", true, "gold"},
-        {deposit("pending", "5", 25, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 25, 20,
+        {deposit("pending", "5", 25, 20), info, "Moving 5 DOGE to Orvanta", blocks, 25, 20,
          "20 of 20 confirmations. About a minute left, then 4.99 DOGE arrives.", true, "gold"},
         // More confirmations than needed read as the squares and the deposit list read them.
-        {deposit("pending", "100", 12, 6), info, "Moving 100 DOGE to Orvanta", "blocks", 12, 6,
+        {deposit("pending", "100", 12, 6), info, "Moving 100 DOGE to Orvanta", blocks, 12, 6,
          "6 of 6 confirmations. About a minute left, then 99.99 DOGE arrives.", true, "gold"},
-        {deposit("pending", "5", 18, 20), info, "Moving 5 DOGE to Orvanta", "blocks", 18, 20,
+        {deposit("pending", "5", 18, 20), info, "Moving 5 DOGE to Orvanta", blocks, 18, 20,
          "18 of 20 confirmations. About 2 minutes left, then 4.99 DOGE arrives.", true, "gold"},
         // Without info the fee is 0.01; a deposit below the fee nets 0.
         {deposit("pending", "1234.5", 0, 6),
          {},
          "Moving 1,234.5 DOGE to Orvanta",
-         "blocks",
+         blocks,
          0,
          6,
          "0 of 6 confirmations. About 6 minutes left, then 1,234.49 DOGE arrives.",
          true,
          "gold"},
-        {deposit("pending", "0.005", 1, 6), info, "Moving 0.005 DOGE to Orvanta", "blocks", 1, 6,
+        {deposit("pending", "0.005", 1, 6), info, "Moving 0.005 DOGE to Orvanta", blocks, 1, 6,
          "1 of 6 confirmations. About 5 minutes left, then 0 DOGE arrives.", true, "gold"},
         // No pair of server integers overflows the remaining count.
         {deposit("pending", "1", std::numeric_limits<qint64>::min(),
                  std::numeric_limits<qint64>::max()),
-         infoWithFee("1"), "Moving 1 DOGE to Orvanta", "blocks", std::numeric_limits<qint64>::min(),
+         infoWithFee("1"), "Moving 1 DOGE to Orvanta", blocks, std::numeric_limits<qint64>::min(),
          std::numeric_limits<qint64>::max(),
          "-9223372036854775808 of 9223372036854775807 confirmations. About 18446744073709551615 "
          "minutes left, then 0 DOGE arrives.",
          true, "gold"},
-        {deposit("crediting"), info, "Moving 5 DOGE to Orvanta", "blocks", 20, 20,
+        {deposit("crediting"), info, "Moving 5 DOGE to Orvanta", blocks, 20, 20,
          "Confirmed. Crediting 4.99 DOGE now.", false, "gold"},
-        {deposit("waiting_for_capacity"), info, "Moving 5 DOGE to Orvanta", "", 0, 0,
+        {deposit("waiting_for_capacity"), info, "Moving 5 DOGE to Orvanta", none, 0, 0,
          "Confirmed, and waiting for room under the beta limit.", false, "gold"},
-        {deposit("held"), info, "Moving 5 DOGE to Orvanta", "", 0, 0, "Held for a refund: ", false,
-         "red"},
-        {heldWithReason, info, "Moving 5 DOGE to Orvanta", "", 0, 0,
+        {deposit("held"), info, "Moving 5 DOGE to Orvanta", none, 0, 0,
+         "Held for a refund: ", false, "red"},
+        {heldWithReason, info, "Moving 5 DOGE to Orvanta", none, 0, 0,
          "Held for a refund: \u2068Over the limit <b>x</b>\u2069", false, "red"},
-        {heldTurning, info, "Moving 5 DOGE to Orvanta", "", 0, 0,
+        {heldTurning, info, "Moving 5 DOGE to Orvanta", none, 0, 0,
          "Held for a refund: \u2068over the limit\u2069", false, "red"},
     };
     for (const Case &c : cases) {
@@ -384,7 +386,7 @@ TEST(InFlightCards, DepositCardsByStatus)
         EXPECT_EQ(card.id, kTx1 + ":1");
         EXPECT_EQ(card.title, c.title);
         EXPECT_EQ(card.progress, c.progress) << c.detail.toStdString();
-        if (c.progress == "blocks") {
+        if (c.progress == blocks) {
             EXPECT_EQ(card.have, c.have) << c.detail.toStdString();
             EXPECT_EQ(card.need, c.need) << c.detail.toStdString();
         }
@@ -451,7 +453,7 @@ TEST(InFlightCards, WithdrawalCardsByStatus)
         ASSERT_EQ(cards.size(), 1) << c.detail.toStdString();
         EXPECT_EQ(cards[0].id, kTx2);
         EXPECT_EQ(cards[0].title, c.title) << c.w.amount;
-        EXPECT_EQ(cards[0].progress, "steps");
+        EXPECT_EQ(cards[0].progress, kinds::InFlightProgress::Steps);
         EXPECT_EQ(stepsOf(cards[0]), c.steps) << c.w.status.word().toStdString();
         EXPECT_EQ(cards[0].detail, c.detail);
         EXPECT_EQ(cards[0].quiet, c.quiet ? std::optional(late) : std::nullopt);

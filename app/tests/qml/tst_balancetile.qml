@@ -25,22 +25,24 @@ Item {
         }
 
         function test_texts_data() {
+            const dogecoin = Kinds.Network.Dogecoin
+            const orvanta = Kinds.Network.Orvanta
             return [
-                { tag: "dogecoin, not known yet", network: "dogecoin", amount: null, note: null,
+                { tag: "dogecoin, not known yet", network: dogecoin, amount: null, note: null,
                   title: "On Dogecoin", shown: "\u2026", line: "A block about every minute",
                   fill: "cream", stripe: "gold", titleColour: "amber", coin: true },
-                { tag: "orvanta, not known yet", network: "orvanta", amount: undefined, note: undefined,
+                { tag: "orvanta, not known yet", network: orvanta, amount: undefined, note: undefined,
                   title: "On Orvanta", shown: "\u2026", line: "Final in about two seconds",
                   fill: "tealWash", stripe: "teal", titleColour: "tealInk", coin: false },
-                { tag: "grouped, trailing zeros cut", network: "dogecoin", amount: "1234567.50000000",
+                { tag: "grouped, trailing zeros cut", network: dogecoin, amount: "1234567.50000000",
                   note: null, title: "On Dogecoin", shown: "1,234,567.5",
                   line: "A block about every minute", fill: "cream", stripe: "gold",
                   titleColour: "amber", coin: true },
-                { tag: "negative, with a note", network: "orvanta", amount: "-3.25",
+                { tag: "negative, with a note", network: orvanta, amount: "-3.25",
                   note: "\u22123.25 DOGE leaving when it confirms", title: "On Orvanta",
                   shown: "\u22123.25", line: "\u22123.25 DOGE leaving when it confirms",
                   fill: "tealWash", stripe: "teal", titleColour: "tealInk", coin: false },
-                { tag: "zero, empty note", network: "orvanta", amount: "0.00000000", note: "",
+                { tag: "zero, empty note", network: orvanta, amount: "0.00000000", note: "",
                   title: "On Orvanta", shown: "0", line: "", fill: "tealWash", stripe: "teal",
                   titleColour: "tealInk", coin: false },
             ]
@@ -98,7 +100,7 @@ Item {
 
         function test_digitsRollToANewAmount() {
             const tile = createTemporaryObject(tileComponent, root,
-                                               { network: "orvanta", amount: "12.5" })
+                                               { network: Kinds.Network.Orvanta, amount: "12.5" })
             const amount = shown(tile, "amount")
             compare(amount.shownText(), "12.5")
             tile.amount = "19.50000000"
@@ -124,7 +126,7 @@ Item {
         function test_withReducedMotionDigitsChangeAtOnce() {
             Appearance.forcedMotion = "reduce"
             const tile = createTemporaryObject(tileComponent, root,
-                                               { network: "orvanta", amount: "12.5" })
+                                               { network: Kinds.Network.Orvanta, amount: "12.5" })
             const amount = shown(tile, "amount")
             tile.amount = "19.5"
             verify(!amount.rolling)
@@ -142,8 +144,8 @@ Item {
 
         function test_aWideAmountIsDrawnSmallerInsideTheCard(data) {
             const tile = createTemporaryObject(tileComponent, root,
-                                               { network: "dogecoin", amount: data.amount,
-                                                 width: data.width })
+                                               { network: Kinds.Network.Dogecoin,
+                                                 amount: data.amount, width: data.width })
             const amount = shown(tile, "amount")
             waitForRendering(tile)
             compare(amount.font.pointSize === Theme.scaled(30), data.full)
@@ -159,8 +161,8 @@ Item {
         // size, each in a cell as wide as the figure.
         function test_theFiguresFollowTheCardsWidth() {
             const tile = createTemporaryObject(tileComponent, root,
-                                               { network: "dogecoin", amount: "98765432.87654321",
-                                                 width: 280 })
+                                               { network: Kinds.Network.Dogecoin,
+                                                 amount: "98765432.87654321", width: 280 })
             const amount = shown(tile, "amount")
             waitForRendering(tile)
             verify(amount.font.pointSize < Theme.scaled(30))

@@ -26,29 +26,31 @@ Item {
         }
 
         function test_opens_data() {
+            const dogecoin = Kinds.Network.Dogecoin
+            const orvanta = Kinds.Network.Orvanta
             return [
-                { tag: "dogecoin: the explorer's page", txid: txid, network: "dogecoin",
+                { tag: "dogecoin: the explorer's page", txid: txid, network: dogecoin,
                   server: "https://bridge.example.org",
                   page: "https://blockchair.com/dogecoin/transaction/" + txid },
-                { tag: "orvanta: the server's page", txid: txid, network: "orvanta",
+                { tag: "orvanta: the server's page", txid: txid, network: orvanta,
                   server: "https://bridge.example.org", page: "https://bridge.example.org/#/tx/" + txid },
-                { tag: "orvanta: a server with a trailing slash", txid: txid, network: "orvanta",
+                { tag: "orvanta: a server with a trailing slash", txid: txid, network: orvanta,
                   server: "https://bridge.example.org/", page: "https://bridge.example.org/#/tx/" + txid },
-                { tag: "orvanta: a server with a path keeps it", txid: txid, network: "orvanta",
+                { tag: "orvanta: a server with a path keeps it", txid: txid, network: orvanta,
                   server: "https://example.org/bridge",
                   page: "https://example.org/bridge/#/tx/" + txid },
                 { tag: "orvanta: a path with a port and a trailing slash", txid: txid,
-                  network: "orvanta", server: "https://example.org:8443/a/b/",
+                  network: orvanta, server: "https://example.org:8443/a/b/",
                   page: "https://example.org:8443/a/b/#/tx/" + txid },
                 { tag: "dogecoin: an id that is not one stays inside the explorer's page",
-                  txid: "ab cd/../x?y#z", network: "dogecoin", server: "",
+                  txid: "ab cd/../x?y#z", network: dogecoin, server: "",
                   page: "https://blockchair.com/dogecoin/transaction/ab%20cd%2F..%2Fx%3Fy%23z" },
                 { tag: "orvanta: an odd id is escaped in the fragment", txid: "ab cd#z",
-                  network: "orvanta", server: "https://bridge.example.org",
+                  network: orvanta, server: "https://bridge.example.org",
                   page: "https://bridge.example.org/#/tx/ab%20cd%23z" },
-                { tag: "orvanta: no server, no page", txid: txid, network: "orvanta", server: "",
+                { tag: "orvanta: no server, no page", txid: txid, network: orvanta, server: "",
                   page: "" },
-                { tag: "no id, no page", txid: "", network: "dogecoin", server: "", page: "" },
+                { tag: "no id, no page", txid: "", network: dogecoin, server: "", page: "" },
             ]
         }
 
@@ -87,7 +89,7 @@ Item {
 
         function test_label(data) {
             const link = createTemporaryObject(linkComponent, root,
-                                               { txid: data.txid, network: "dogecoin" })
+                                               { txid: data.txid, network: Kinds.Network.Dogecoin })
             compare(link.contentItem.text, data.label)
             compare(link.Accessible.name, data.label)
             const whole = data.whole === undefined ? data.txid : data.whole

@@ -654,7 +654,7 @@ TEST_F(Keyboard, ThePaymentSentAsThePromptFadesOutLeavesFocusOnDone)
     destroyModel(walletModel());
     AppModel &model = promptedModel();
     ViewWindow &window = showWindow(model);
-    ASSERT_TRUE(await(model.prepareSend(kOtherAddress, "12.5", "dogecoin")).ok());
+    ASSERT_TRUE(await(model.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin)).ok());
     const QString sheet = QStringLiteral("Send on Dogecoin");
     ASSERT_TRUE(window.waitFor([&] { return focusIn(sheet); })) << window.describe();
 

@@ -70,7 +70,8 @@ TEST_F(ReviewSheet, ShowsEveryOutputWithItsLabelAndWhatHappensNext)
     };
     const Case cases[] = {
         {"a send on Dogecoin with change",
-         [](AppModel &m) { return m.prepareSend(kOtherAddress, "12.5", "dogecoin"); }, false,
+         [](AppModel &m) { return m.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin); },
+         false,
          [](const PendingPayment &p, const QString &a) {
              const std::uint64_t change = p.plan.totalIn - 1'250'000'000 - p.plan.fee;
              return Lines{{"To", kOtherAddress, amount(1'250'000'000), "Change, back to you", a,
@@ -152,7 +153,7 @@ TEST_F(ReviewSheet, ShowsEveryOutputWithItsLabelAndWhatHappensNext)
 TEST_F(ReviewSheet, SigningShowsTheErrorThenTheSentTransaction)
 {
     AppModel &model = walletModel();
-    ASSERT_TRUE(await(model.prepareSend(kOtherAddress, "12.5", "dogecoin")).ok());
+    ASSERT_TRUE(await(model.prepareSend(kOtherAddress, "12.5", kinds::Network::Dogecoin)).ok());
     ViewWindow &window = showSheet(model);
     const QString title = "Send on Dogecoin";
 

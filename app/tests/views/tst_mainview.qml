@@ -309,7 +309,7 @@ Item {
             const first = slot.current
             const firstId = model.review.id
             let replaced = false
-            model.prepareSend(harness.otherAddress, "6", "orvanta").then(function (r) {
+            model.prepareSend(harness.otherAddress, "6", Kinds.Network.Orvanta).then(function (r) {
                 replaced = r.ok
             })
             tryVerify(() => replaced, 10000)

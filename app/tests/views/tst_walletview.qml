@@ -248,8 +248,8 @@ Item {
             mouseClick(review())
             const result = findChild(view, "result")
             tryVerify(() => result.visible, 10000)
-            // The spaces were trimmed away before the model saw the address.
-            compare(result.text, outcomeOf("", "1", "orvanta"))
+            // The model trims the spaces away: the address it reads is empty.
+            compare(result.text, outcomeOf("", "1", Kinds.Network.Orvanta))
             compare(String(result.color), String(Theme.red))
             compare(view.to, "   ")
             compare(view.amount, "1")
@@ -259,7 +259,7 @@ Item {
             harness.fund(address, "dogecoin", "5000000000")
             show(() => model.doge !== undefined && model.doge.utxos.length === 1)
             mouseClick(H.byName(view, "Dogecoin \u00b7 a block about every minute"))
-            compare(view.network, "dogecoin")
+            compare(view.network, Kinds.Network.Dogecoin)
             typeInto("To address", " " + harness.otherAddress + " ")
             view.to = "\t" + view.to
             typeInto("Amount (DOGE)", "2.5")
@@ -271,12 +271,12 @@ Item {
             verify(!preparing.enabled)
             tryVerify(() => model.review !== undefined, 10000)
             compare(model.review.to, harness.otherAddress)
-            compare(model.review.network, "dogecoin")
+            compare(model.review.network, Kinds.Network.Dogecoin)
             compare(model.review.koinu, "250000000")
             tryVerify(() => review() !== null)
             compare(view.to, "")
             compare(view.amount, "")
-            compare(view.network, "dogecoin")
+            compare(view.network, Kinds.Network.Dogecoin)
             verify(H.byName(view, "Dogecoin \u00b7 a block about every minute").checked)
             compare(findChild(view, "result").visible, false)
         }
@@ -289,7 +289,7 @@ Item {
             mouseClick(review())
             const result = findChild(view, "result")
             tryVerify(() => result.visible || model.review !== undefined, 10000)
-            const expected = outcomeOf(harness.otherAddress, " 2 ", "orvanta")
+            const expected = outcomeOf(harness.otherAddress, " 2 ", Kinds.Network.Orvanta)
             if (expected === "") {
                 compare(model.review.koinu, "200000000")
             } else {
