@@ -46,6 +46,21 @@ int kindCount()
     return QMetaEnum::fromType<Kind>().keyCount();
 }
 
+// Each of `words` read as a status keeps its word and reaches QML as the kind of its name, and
+// every kind of that status stands for one of the words.
+template <typename Status>
+void expectEachWordItsKind(const QStringList &words)
+{
+    using Kind = decltype(kinds::kindOf(Status().state()));
+    for (const QString &word : words) {
+        SCOPED_TRACE(word.toStdString());
+        const Status status = Status::fromWord(word);
+        EXPECT_EQ(status.word(), word);
+        EXPECT_EQ(nameOf(kinds::kindOf(status.state())), kindName(word));
+    }
+    EXPECT_EQ(kindCount<Kind>(), words.size());
+}
+
 class Kinds : public ModelFixture {};
 
 } // namespace
@@ -63,24 +78,9 @@ TEST_F(Kinds, EachNetworkAndStateReachesQmlAsTheKindOfItsName)
         << "a number from QML that names no network";
 
     // Each state by its own word, and the empty word of the one the wallet does not tell apart.
-    const QStringList depositWords = {"",     "credited", "crediting",
-                                      "held", "refunded", "waiting_for_capacity"};
-    for (const QString &word : depositWords) {
-        SCOPED_TRACE(word.toStdString());
-        const DepositStatus status = DepositStatus::fromWord(word);
-        EXPECT_EQ(status.word(), word);
-        EXPECT_EQ(nameOf(kinds::kindOf(status.state())), kindName(word));
-    }
-    EXPECT_EQ(kindCount<kinds::DepositState>(), depositWords.size());
-
-    const QStringList payoutWords = {"", "sending", "pending", "paid", "unknown"};
-    for (const QString &word : payoutWords) {
-        SCOPED_TRACE(word.toStdString());
-        const PayoutStatus status = PayoutStatus::fromWord(word);
-        EXPECT_EQ(status.word(), word);
-        EXPECT_EQ(nameOf(kinds::kindOf(status.state())), kindName(word));
-    }
-    EXPECT_EQ(kindCount<kinds::PayoutState>(), payoutWords.size());
+    expectEachWordItsKind<DepositStatus>(
+        {"", "credited", "crediting", "held", "refunded", "waiting_for_capacity"});
+    expectEachWordItsKind<PayoutStatus>({"", "sending", "pending", "paid", "unknown"});
     // A word the wallet does not tell apart is Other, and stays the word it was.
     EXPECT_EQ(kinds::kindOf(DepositStatus::fromWord("confirming").state()),
               kinds::DepositState::Other);
